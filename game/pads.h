@@ -1,0 +1,30 @@
+// Pad input, the DJ's routing, and the replay buffer and its files.
+#pragma once
+
+#include <cstdint>
+
+using PadState = uint32_t;
+
+struct InputLatch {
+  PadState Pad1Now;
+  PadState Pad1Previous;
+  PadState DjNow;
+  PadState DjPrevious;
+};
+extern InputLatch Input;
+
+constexpr int kReplayWords = 11590;
+extern PadState ReplayWords[kReplayWords];
+extern int32_t ReplayCursor;
+
+// Press: set now, clear in the previous frame. Hold: set now.
+bool Pad1Pressed(PadState bits);
+bool Pad1Held(PadState bits);
+bool DjPressed(PadState bits);
+bool DjHeld(PadState bits);
+
+void ReadPads();
+void RewindReplay();
+void ReadReplayFile();
+void WriteReplayFile();
+void ClearReplayBuffer();

@@ -1,0 +1,31 @@
+// Seams between the platform layer's own modules (window and picture, sound,
+// timer, headless). Not for the game.
+#pragma once
+
+#include <cstdint>
+
+namespace kitimpl {
+
+// Output rate of the mixer, both on the audio device and offline.
+constexpr int kMixRate = 44100;
+
+// Monotonic clock of the kit in nanoseconds since KitInit: the steady clock
+// in a real run, the virtual clock in headless mode.
+int64_t NowNs();
+
+// Sound (kit_audio.cpp). AudioInit opens SDL's audio device in a real run;
+// in headless mode it opens nothing and mixes on demand.
+bool AudioInit(bool headless);
+void AudioShutdown();
+// Headless: mix everything up to virtual time ns.
+void AudioMixTo(int64_t ns);
+
+// Timer (kit_timer.cpp). Headless: run every tick due up to ns, in order,
+// on the calling thread.
+void TimerRunDue(int64_t ns);
+void TimerShutdown();
+// Inside a timer callback: the tick's scheduled time in ns; otherwise -1.
+// The mixer uses it to place starts and stops at the tick's own sample.
+int64_t CurrentTickTimeNs();
+
+}  // namespace kitimpl

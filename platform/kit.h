@@ -1,0 +1,105 @@
+// The game kit: window, picture, sound, input, chance and the music timer.
+//
+// This is the only header through which the game reaches the machine. The
+// operations keep the names and argument orders the game code is written
+// against; everything behind them is SDL2, libjpeg, libpng and vorbisfile.
+//
+// Unless said otherwise an operation returns 0 on success and -1 on failure,
+// and an image or sound handle of -1 is refused without effect.
+#pragma once
+
+#include <cstdint>
+
+// ---------------------------------------------------------------- start, stop
+int ChangeWindowMode(int windowed);
+int SetScreenMode(int width, int height, int bitsPerPixel, int refreshRate);
+int SetWindowTitle(const char* title);
+int SetLogFileEnabled(int enabled);
+// Opens the window (or, in headless mode, the offscreen picture), the audio
+// device and the pads. -1 on failure, with the reason printed on stderr.
+int KitInit();
+// Releases every image, sound, pad, the audio device and the window.
+int KitEnd();
+// Handles pending window events. -1 once the window has been closed. While
+// the window is inactive (minimised or hidden) it waits inside.
+int PumpWindowMessages();
+// Fills the draw target with black.
+int ClearDrawTarget();
+// Shows the picture and paces the loop: never faster than 60 frames a second.
+int PresentFrame();
+
+// --------------------------------------------------------------------- picture
+constexpr int kScreenWidth = 480;
+constexpr int kScreenHeight = 272;
+constexpr int kDrawTargetBack = -2;
+
+int SetDrawTarget(int target);
+// Clip rectangle; right and bottom edges excluded.
+int SetDrawClip(int x1, int y1, int x2, int y2);
+// The see-through colour of every image loaded from now on.
+int SetTransparentColor(int red, int green, int blue);
+// BMP, JPEG or PNG. Returns a new image handle, or -1 for a missing, short
+// or corrupt file.
+int LoadGraphFile(const char* path);
+int GetGraphSize(int image, int* width, int* height);
+// transparent 1 skips the see-through colour, 0 shows it.
+int DrawGraph(int x, int y, int image, int transparent);
+// Scaled and turned (radians, clockwise on screen) about the image's centre
+// (half its width and height, rounded down), placed at (x, y).
+int DrawRotaGraph(int x, int y, double scale, double angle, int image, int transparent, int mirror);
+// The image stretched onto four corners: top-left, top-right, bottom-right,
+// bottom-left.
+int DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int image,
+                  int transparent);
+// fill 0: one-pixel outline covering columns x1..x2-1 and rows y1..y2-1.
+int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int fill);
+int DrawPixel(int x, int y, uint32_t colour);
+// Per-channel multipliers 0..255 applied to every later image draw.
+int SetDrawBrightness(int red, int green, int blue);
+// 0x00RRGGBB.
+uint32_t MakeColor(int red, int green, int blue);
+
+// ----------------------------------------------------------------------- sound
+// WAV or Ogg Vorbis, decoded whole. Returns a new sound handle or -1.
+int LoadSoundFile(const char* path);
+int DeleteSoundHandle(int sound, int unused);
+constexpr int kPlayBackground = 1;
+// Starts the sound from its beginning, restarting it when it plays. Called
+// from the music timer's thread during a tick, the start falls on the tick's
+// scheduled time (see timeSetEvent) rather than on the next audio buffer.
+int PlaySoundHandle(int sound, int playType, int fromStart);
+int StopSoundHandle(int sound);
+// 1 while the sound plays (or is scheduled to start), else 0.
+int IsSoundPlaying(int sound);
+// -10000..10000 hundredths of a dB taken off the other channel.
+int SetSoundPan(int pan, int sound);
+// 0..10000, v meaning v-10000 hundredths of a dB; clamped.
+int SetSoundVolume(int volume, int sound);
+// Playback rate in Hz.
+int SetSoundFrequency(int rate, int sound);
+
+// ------------------------------------------------------------ input and chance
+constexpr int kKeyEscape = 1;
+// 1 while the key is held.
+int CheckKeyDown(int key);
+constexpr int kPadKeyboardAndFirst = 0x1001;
+constexpr int kPadSecond = 2;
+// 0x1 down, 0x2 left, 0x4 right, 0x8 up, button n 0x10 << n.
+int GetPadInputBits(int source);
+// 0..max inclusive, uniformly.
+int GetRandomInt(int max);
+// The seed for the C library's srand: the calendar time in seconds, or the
+// headless run's seed.
+unsigned ClockSeed();
+
+// ----------------------------------------------------------- the music timer
+// A periodic callback on a thread of its own, scheduled on absolute times so
+// that it does not drift. In headless mode it runs on virtual time instead.
+using TimerCallback = void (*)(unsigned timerId, uintptr_t user);
+constexpr unsigned kTimePeriodic = 1;
+// Returns the timer's id (never 0), or 0 on failure.
+unsigned timeSetEvent(unsigned delayMs, unsigned resolutionMs, TimerCallback callback,
+                      uintptr_t user, unsigned flags);
+// Returns only when no callback runs and none will follow. Safe to call with
+// an id that is not running.
+int timeKillEvent(unsigned timerId);
