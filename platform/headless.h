@@ -49,9 +49,11 @@ int64_t NowNs();
 const uint32_t* Pixels();
 bool SavePng(const std::string& path);
 
-// Sound capture: from the call on, mixed sound is kept (stereo, 16-bit,
+// Sound capture, in headless mode and in a real run alike (into a buffer
+// allocated here, never in the audio callback): from the call on, mixed
+// sound is kept (stereo, 16-bit,
 // kMixRate Hz) and WriteWav saves it.
-void CaptureAudio(bool on);
+void CaptureAudio(bool on, double maxSeconds = 900.0);
 bool WriteWav(const std::string& path);
 // Mixed samples captured so far (interleaved L, R).
 const int16_t* CapturedSamples(size_t* frames);

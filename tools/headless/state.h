@@ -1,0 +1,37 @@
+// One JSON object per frame, written by the headless driver after the
+// frame's work. Each area of the game adds its own fields.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class JsonLine {
+ public:
+  explicit JsonLine(FILE* out) : out_(out) { std::fputc('{', out_); }
+  ~JsonLine() { std::fputs("}\n", out_); }
+  void Int(const char* name, long long value) {
+    Name(name);
+    std::fprintf(out_, "%lld", value);
+  }
+  void IntArray(const char* name, const int32_t* values, int count) {
+    Name(name);
+    std::fputc('[', out_);
+    for (int i = 0; i < count; ++i) std::fprintf(out_, i ? ",%d" : "%d", values[i]);
+    std::fputc(']', out_);
+  }
+
+ private:
+  void Name(const char* name) {
+    std::fprintf(out_, first_ ? "\"%s\":" : ",\"%s\":", name);
+    first_ = false;
+  }
+  FILE* out_;
+  bool first_ = true;
+};
+
+// frame, screens, fades, pads, replay cursor
+void WriteFlowState(JsonLine& line);
+// the match state and the best scores
+void WriteMatchState(JsonLine& line);
+// the sequencer
+void WriteMusicState(JsonLine& line);
