@@ -31,6 +31,21 @@ class ScSound {
   int handle;
 };
 
+// What the sequencer asked of one of its samples. Only the tests listen.
+struct ScSoundEvent {
+  const ScSound* sound;
+  bool start;      // true: started (rate and volume given), false: stopped
+  int32_t rate;    // Hz
+  int32_t volume;  // offset: 0 full, -500 quieter, -10000 silent
+};
+using ScSoundObserver = void (*)(const ScSoundEvent& event, void* user);
+// Set it only while no timer runs; it is called on whichever thread plays.
+void SetScSoundObserver(ScSoundObserver observer, void* user);
+
+// The playback rate of a note; notes outside the table play at its nearest
+// entry.
+int32_t NoteRate(int note);
+
 constexpr int kSampleCount = 32;
 constexpr int kTrackCount = 5;
 constexpr int kStepCount = 16;
@@ -93,6 +108,19 @@ class ScMusic {
   void Play();
   void Pause();
 
+  // The fields below read together under the guard (state lines, tests).
+  struct Snapshot {
+    int16_t step;
+    int16_t melodyInstrument;
+    int16_t melodyFilter;
+    int16_t drumPattern;
+    int16_t drumKit;
+    int16_t drumMuteSteps;
+    int16_t tickCount;
+    int32_t playing;
+  };
+  Snapshot ReadSnapshot();
+
   ScStep tracks[kTrackCount][kStepCount];
   ScSound sounds[kSampleCount];
   int16_t step;
@@ -105,6 +133,11 @@ class ScMusic {
   int16_t tickCount;
 
  private:
+  int16_t NextStepLocked() const;
+  int IsTrackStep(int track);
+  void LoadDrumPatternLocked(int16_t pattern);
+  void SetMelodyColumnsLocked();
+
   // Held by Tick and by every writing operation, so that a change lands
   // wholly between two played steps.
   std::mutex guard_;

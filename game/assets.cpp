@@ -1,0 +1,110 @@
+#include "game/assets.h"
+
+#include <cstdio>
+
+#include "platform/kit.h"
+
+int TitleImage = -1;
+int StagePanelImages[3] = {-1, -1, -1};
+int NoiseImages[4] = {-1, -1, -1, -1};
+int MessageImages[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+int LabelImages[7] = {-1, -1, -1, -1, -1, -1, -1};
+int ConsoleRowImages[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+int DigitImages[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+int ClockDigitImages[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+int MenuImages[7] = {-1, -1, -1, -1, -1, -1, -1};
+EffectSoundSet EffectSounds = {-1, -1, -1, -1};
+
+namespace {
+
+constexpr const char* kStagePanelNames[3] = {"dj_player", "dj_set", "game_player"};
+constexpr const char* kMessageNames[16] = {
+    "ready",  "go",     "time_up", "player1_win", "player2_win", "game_over",
+    "reco_end", "bonus", "bomb_r", "player",     "defeat",      "score",
+    "result", "x",      "equal",   "hiscore"};
+constexpr const char* kLabelNames[7] = {"time", "min", "mute", "mute_y", "mute_bar", "hp", "bomb"};
+constexpr const char* kConsoleRowNames[6] = {"mldsnd", "mldflt", "mldeft",
+                                             "drmsnd", "drmptn", "drmeft"};
+constexpr const char* kMenuNames[7] = {"shooting_pl", "shooting_lp", "music_rc", "music_lp",
+                                       "taisen",      "gameend",     "sayuu"};
+
+// A handle that already names a live image of the kit is kept: calling a
+// loader again (a reset that loads by mistake) must not load the file a
+// second time and leak the first copy. A handle left over from an earlier
+// kit session is no longer live, so a restarted kit loads afresh.
+bool IsLiveImage(int handle) {
+  int width = 0;
+  int height = 0;
+  return handle != -1 && GetGraphSize(handle, &width, &height) == 0;
+}
+
+void LoadImage(int& handle, const char* folder, const char* name, const char* suffix) {
+  if (IsLiveImage(handle)) return;
+  char path[96];
+  std::snprintf(path, sizeof path, "%s%s%s", folder, name, suffix);
+  handle = LoadGraphFile(path);
+}
+
+// The same for sounds: the kit refuses a handle it does not hold with -1.
+bool IsLiveSound(int handle) { return handle != -1 && IsSoundPlaying(handle) >= 0; }
+
+void LoadSound(int& handle, const char* path) {
+  if (IsLiveSound(handle)) return;
+  handle = LoadSoundFile(path);
+}
+
+void LoadNamedImages(int* handles, const char* const* names, int count) {
+  for (int i = 0; i < count; ++i) LoadImage(handles[i], "image/font/", names[i], ".bmp");
+}
+
+}  // namespace
+
+void LoadAllImages() {
+  SetTransparentColor(0, 255, 128);
+  LoadBackgroundImages();
+  // The field's loaders go here, in this order: ship, boss (with its blasts,
+  // hit explosions, muzzle flashes and lock markers), turret, bullets,
+  // player shot.
+  LoadHudImages();
+  LoadMenuImages();
+}
+
+void LoadBackgroundImages() {
+  LoadImage(TitleImage, "image/bg/", "tb_title", ".jpg");
+  for (int i = 0; i < 3; ++i) LoadImage(StagePanelImages[i], "image/bg/", kStagePanelNames[i], ".bmp");
+  for (int i = 0; i < 4; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "noise%02d", i + 1);
+    LoadImage(NoiseImages[i], "image/bg/", name, ".jpg");
+  }
+}
+
+void LoadHudImages() {
+  LoadNamedImages(MessageImages, kMessageNames, 16);
+  LoadNamedImages(LabelImages, kLabelNames, 7);
+  for (int row = 0; row < 6; ++row) {
+    LoadImage(ConsoleRowImages[2 * row], "image/font/", kConsoleRowNames[row], ".bmp");
+    LoadImage(ConsoleRowImages[2 * row + 1], "image/font/", kConsoleRowNames[row], "_b.bmp");
+  }
+  for (int d = 0; d < 10; ++d) {
+    char name[4] = {static_cast<char>('0' + d), '\0'};
+    LoadImage(DigitImages[d], "image/font/", name, ".bmp");
+    LoadImage(ClockDigitImages[d], "image/font/", name, "_time.bmp");
+  }
+}
+
+void LoadMenuImages() {
+  LoadNamedImages(MenuImages, kMenuNames, 7);
+}
+
+void LoadEffectSounds() {
+  LoadSound(EffectSounds.confirm, "sound/beauty.wav");
+  LoadSound(EffectSounds.bossDown, "sound/wonder.wav");
+  LoadSound(EffectSounds.shipHit, "sound/ouch.wav");
+  LoadSound(EffectSounds.cursor, "sound/1b.wav");
+}
+
+void PlayConfirmSound() { PlaySoundHandle(EffectSounds.confirm, kPlayBackground, 1); }
+void PlayBossDownSound() { PlaySoundHandle(EffectSounds.bossDown, kPlayBackground, 1); }
+void PlayShipHitSound() { PlaySoundHandle(EffectSounds.shipHit, kPlayBackground, 1); }
+void PlayCursorSound() { PlaySoundHandle(EffectSounds.cursor, kPlayBackground, 1); }

@@ -1,0 +1,214 @@
+#include "game/match.h"
+
+#include "game/datafile.h"
+#include "game/flow.h"
+#include "game/pads.h"
+#include "music/sc_music.h"
+
+int32_t ShipLives;
+int32_t BossLives;
+int32_t Bombs;
+int32_t BossKills;
+int32_t Clock;
+int32_t ClockTicks;
+int32_t PlayFrames;
+int32_t SurvivalFrames;
+int32_t InputFrozen;
+int32_t ReadyFlag;
+int32_t ReadyTicks;
+int32_t GoFlag;
+int32_t GoTicks;
+int32_t TimeUpFlag;
+int32_t Player1WinFlag;
+int32_t Player2WinFlag;
+int32_t GameOverFlag;
+int32_t RecordEndFlag;
+int32_t EndTicks;
+int32_t SkipResult;
+int32_t ResultTicks;
+int32_t Score;
+
+int32_t BestScores[2];
+
+namespace {
+
+constexpr const char* kHiscorePath = "hiscore.dat";
+
+constexpr int32_t kReadyFrames = 300;
+constexpr int32_t kGoFrames = 60;
+constexpr int32_t kEndMessageFrames = 300;
+constexpr int32_t kResultFrames = 1800;
+constexpr int32_t kFramesPerClockCount = 110;  // counted when the ticks pass this: 111 frames
+constexpr int32_t kClockStart = 99;
+// In the endless mode the recording's play (without its last clock counts
+// and its end message) loops; its ready message is heard only once.
+constexpr int32_t kReplayLoopFrames = 10890;
+constexpr int32_t kSurvivalCap = 3599 * 60;  // 59:59 on the HUD's minutes:seconds
+
+constexpr PadState kLeaveBits[] = {0x1000, 0x2000};
+
+bool AnyEndFlag() {
+  return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag;
+}
+
+bool Pad1PressedLeave() {
+  for (PadState bits : kLeaveBits) {
+    if (Pad1Pressed(bits)) return true;
+  }
+  return false;
+}
+
+bool HasClock(GameMode mode) {
+  return mode == shooting_pl || mode == music_rc || mode == taisen;
+}
+
+void ComputeScore() {
+  if (CurrentMode == shooting_pl) {
+    Score = Clock * 50 + Bombs * 1000 + ShipLives * 10000;
+  } else if (CurrentMode == shooting_lp) {
+    Score = (SurvivalFrames / 60) * 50 + BossKills * 1000;
+  }
+}
+
+}  // namespace
+
+void ResetMatchState() {
+  ShipLives = 3;
+  BossLives = 3;
+  Bombs = 3;
+  BossKills = 0;
+  Clock = kClockStart;
+  ClockTicks = 0;
+  PlayFrames = 0;
+  SurvivalFrames = 0;
+  InputFrozen = 1;
+  ReadyFlag = 1;
+  ReadyTicks = 0;
+  GoFlag = 0;
+  GoTicks = 0;
+  TimeUpFlag = 0;
+  Player1WinFlag = 0;
+  Player2WinFlag = 0;
+  GameOverFlag = 0;
+  RecordEndFlag = 0;
+  EndTicks = 0;
+  SkipResult = 0;
+  ResultTicks = 0;
+  Score = 0;
+}
+
+void UpdateMatchRules(ScMusic& music) {
+  if (ReadyFlag == 1) {
+    if (++ReadyTicks > kReadyFrames) {
+      ReadyFlag = 0;
+      ReadyTicks = 0;
+      GoFlag = 1;
+      GoTicks = 0;
+      InputFrozen = 0;
+    }
+  }
+
+  if (GoFlag == 1) {
+    if (++GoTicks > kGoFrames) {
+      GoFlag = 0;
+      GoTicks = 0;
+    }
+  }
+
+  if (AnyEndFlag()) {
+    InputFrozen = 1;
+    music.Pause();
+    if (++EndTicks > kEndMessageFrames) {
+      if (CurrentMode == shooting_pl && Player2WinFlag) SkipResult = 1;
+      TimeUpFlag = 0;
+      Player1WinFlag = 0;
+      Player2WinFlag = 0;
+      GameOverFlag = 0;
+      RecordEndFlag = 0;
+      EndTicks = 0;
+      ComputeScore();
+      if ((CurrentMode == shooting_pl || CurrentMode == shooting_lp) && !SkipResult) music.Play();
+      CurrentScreen = kScreenResult;
+    }
+  }
+
+  if (CurrentScreen == kScreenPlaying && ReadyFlag == 0 && !AnyEndFlag()) {
+    ++PlayFrames;
+    if (CurrentMode == shooting_lp) {
+      if (PlayFrames > kReplayLoopFrames) {
+        RewindReplay();
+        PlayFrames = 0;
+      }
+      if (SurvivalFrames < kSurvivalCap) ++SurvivalFrames;
+    }
+    if (CurrentMode == shooting_pl || CurrentMode == taisen) {
+      if (ShipLives <= 0) Player2WinFlag = 1;
+      if (BossLives <= 0) Player1WinFlag = 1;
+    } else if (CurrentMode == shooting_lp) {
+      if (ShipLives <= 0) GameOverFlag = 1;
+    }
+  }
+
+  if (CurrentMode == music_lp && Pad1PressedLeave()) GameOverFlag = 1;
+
+  if (HasClock(CurrentMode) && CurrentScreen == kScreenPlaying && ReadyFlag == 0 &&
+      !AnyEndFlag()) {
+    if (++ClockTicks > kFramesPerClockCount) {
+      ClockTicks = 0;
+      --Clock;
+      if (Clock <= 0) {
+        Clock = 0;
+        if (CurrentMode == music_rc) {
+          RecordEndFlag = 1;
+        } else if (ShipLives > BossLives) {
+          Player1WinFlag = 1;
+        } else if (ShipLives < BossLives) {
+          Player2WinFlag = 1;
+        } else {
+          TimeUpFlag = 1;
+        }
+      }
+    }
+  }
+}
+
+void UpdateResultScreen() {
+  if (SkipResult) {
+    SkipResult = 0;
+    CurrentMode = gameend;
+    Score = 0;
+    CurrentScreen = kScreenTitle;
+  }
+
+  if (CurrentMode == shooting_pl || CurrentMode == shooting_lp) {
+    if (++ResultTicks > kResultFrames || Pad1PressedLeave()) {
+      ResultTicks = 0;
+      CurrentScreen = kScreenTitle;
+    }
+    int32_t& best = BestScores[CurrentMode == shooting_pl ? 0 : 1];
+    if (best < Score) {
+      best = Score;
+      WriteHiscoreFile();
+    }
+  } else {
+    CurrentScreen = kScreenTitle;
+  }
+}
+
+void ReadHiscoreFile() {
+  // Entries the file does not hold keep their values; a partial word is
+  // ignored rather than half-filled.
+  uint32_t words[2] = {static_cast<uint32_t>(BestScores[0]), static_cast<uint32_t>(BestScores[1])};
+  if (ReadWordFile(kHiscorePath, words, 2) <= 0) return;
+  BestScores[0] = static_cast<int32_t>(words[0]);
+  BestScores[1] = static_cast<int32_t>(words[1]);
+}
+
+void WriteHiscoreFile() {
+  // Written beside the old file and renamed over it, so a crash or a full
+  // disk mid-write never costs the best scores already kept. A failure
+  // leaves the new best for this run only.
+  const uint32_t words[2] = {static_cast<uint32_t>(BestScores[0]),
+                             static_cast<uint32_t>(BestScores[1])};
+  WriteWordFileAtomically(kHiscorePath, words, 2);
+}

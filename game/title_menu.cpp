@@ -1,0 +1,113 @@
+#include "game/title_menu.h"
+
+#include "game/assets.h"
+#include "game/match.h"
+#include "game/pads.h"
+#include "platform/kit.h"
+
+int32_t MenuCursor;
+
+namespace {
+
+// The four fields of a sprite that the menu reads. The menu's sprites never
+// move and are rebuilt from the same template in every reset.
+struct MenuSprite {
+  int32_t x;
+  int32_t y;
+  const int* images;
+  int32_t frame;
+};
+
+constexpr MenuSprite kMenuItemTemplate = {0, 208, MenuImages, 0};
+
+constexpr int kMenuItems = 6;
+constexpr int kArrowsImage = 6;
+// Every item ends at the screen's right edge: the images are 204, 204, 180,
+// 180, 124 and 128 pixels wide.
+constexpr int32_t kMenuItemX[kMenuItems] = {276, 276, 300, 300, 356, 352};
+constexpr int32_t kArrowsX = 338;
+constexpr int32_t kArrowsY = 240;
+
+constexpr int kHiscoreMessage = 15;
+constexpr int32_t kHiscoreLabelX = 385;
+constexpr int32_t kHiscoreLabelY = 176;
+constexpr int32_t kHiscoreDigitsX = 420;
+constexpr int32_t kHiscoreDigitsY = 188;
+constexpr int32_t kDigitPitch = 12;
+constexpr int32_t kHiscoreShown = 99999;
+
+MenuSprite MenuItemSprites[kMenuItems];
+MenuSprite MenuArrowsSprite;
+
+void DrawMenuSprite(const MenuSprite& sprite) {
+  DrawGraph(sprite.x, sprite.y, sprite.images[sprite.frame], 1);
+}
+
+}  // namespace
+
+void InitMenuSprites() {
+  for (int i = 0; i < kMenuItems; ++i) {
+    MenuItemSprites[i] = kMenuItemTemplate;
+    MenuItemSprites[i].images = MenuImages;
+    MenuItemSprites[i].frame = i;
+    MenuItemSprites[i].x = kMenuItemX[i];
+  }
+  MenuArrowsSprite = kMenuItemTemplate;
+  MenuArrowsSprite.x = kArrowsX;
+  MenuArrowsSprite.y = kArrowsY;
+  MenuArrowsSprite.images = MenuImages;
+  MenuArrowsSprite.frame = kArrowsImage;
+}
+
+void DrawTitleBackground() { DrawGraph(0, 0, TitleImage, 0); }
+
+void UpdateMenuCursor() {
+  if (Pad1Pressed(0x4)) {
+    if (MenuCursor + 1 > kMenuItems - 1) {
+      MenuCursor = kMenuItems - 1;
+    } else {
+      ++MenuCursor;
+      PlayCursorSound();
+    }
+  }
+  if (Pad1Pressed(0x2)) {
+    if (MenuCursor - 1 < 0) {
+      MenuCursor = 0;
+    } else {
+      --MenuCursor;
+      PlayCursorSound();
+    }
+  }
+}
+
+void DrawMenu() {
+  // The cursor only ever holds 0..5, but a stray value must not index past
+  // the sprites.
+  if (MenuCursor < 0 || MenuCursor >= kMenuItems) return;
+  DrawMenuSprite(MenuItemSprites[MenuCursor]);
+  DrawMenuSprite(MenuArrowsSprite);
+}
+
+void DrawMenuHiscore() {
+  if (MenuCursor != 0 && MenuCursor != 1) return;
+  DrawGraph(kHiscoreLabelX, kHiscoreLabelY, MessageImages[kHiscoreMessage], 1);
+
+  // Five places: the endless mode's best can pass them and hiscore.dat can
+  // hold anything, so a larger score shows as all nines, a negative one as
+  // zeros.
+  int32_t s = BestScores[MenuCursor];
+  if (s > kHiscoreShown) s = kHiscoreShown;
+  if (s < 0) s = 0;
+  int32_t digits[5];
+  digits[0] = s / 10000;
+  s -= digits[0] * 10000;
+  digits[1] = s / 1000;
+  s -= digits[1] * 1000;
+  digits[2] = s / 100;
+  s -= digits[2] * 100;
+  digits[3] = s / 10;
+  digits[4] = s % 10;
+  for (int i = 0; i < 5; ++i) {
+    DrawGraph(kHiscoreDigitsX + kDigitPitch * i, kHiscoreDigitsY, DigitImages[digits[i]], 1);
+  }
+}

@@ -1,0 +1,311 @@
+// The headless driver binary: its options, its state lines, screenshots and
+// sound, and its exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_run.h"
+
+namespace {
+
+using gamerun::GameFolder;
+namespace fs = std::filesystem;
+
+struct Launch {
+  int exitCode = -1;
+  std::string err;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs the driver from the current folder.
+Launch RunDriver(const std::vector<std::string>& arguments) {
+  std::string command = Quote(TAMBREL_HEADLESS);
+  for (const std::string& argument : arguments) command += " " + Quote(argument);
+  const fs::path errPath = fs::current_path() / "driver-stderr.txt";
+  command += " >/dev/null 2>" + Quote(errPath.string());
+  const int status = std::system(command.c_str());
+  Launch launch;
+  launch.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(errPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  launch.err = text.str();
+  fs::remove(errPath);
+  return launch;
+}
+
+// One state line: its fields in order, integers and arrays of integers.
+struct StateLine {
+  std::vector<std::string> names;
+  std::map<std::string, std::vector<long long>> values;
+  long long operator[](const std::string& name) const {
+    const auto it = values.find(name);
+    return it == values.end() || it->second.empty() ? -999999 : it->second[0];
+  }
+};
+
+bool ParseStateLine(const std::string& text, StateLine* line) {
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  };
+  auto number = [&](long long* value) {
+    skip();
+    size_t used = 0;
+    try {
+      *value = std::stoll(text.substr(i), &used);
+    } catch (...) {
+      return false;
+    }
+    i += used;
+    return true;
+  };
+  skip();
+  if (i >= text.size() || text[i++] != '{') return false;
+  for (;;) {
+    skip();
+    if (i < text.size() && text[i] == '}') return ++i, true;
+    if (!line->names.empty()) {
+      if (text[i++] != ',') return false;
+      skip();
+    }
+    if (text[i++] != '"') return false;
+    const size_t end = text.find('"', i);
+    if (end == std::string::npos) return false;
+    const std::string name = text.substr(i, end - i);
+    i = end + 1;
+    skip();
+    if (text[i++] != ':') return false;
+    skip();
+    std::vector<long long> values;
+    if (text[i] == '[') {
+      ++i;
+      skip();
+      while (text[i] != ']') {
+        long long value;
+        if (!number(&value)) return false;
+        values.push_back(value);
+        skip();
+        if (text[i] == ',') ++i;
+      }
+      ++i;
+    } else {
+      long long value;
+      if (!number(&value)) return false;
+      values.push_back(value);
+    }
+    line->names.push_back(name);
+    line->values[name] = values;
+  }
+}
+
+std::vector<StateLine> ReadStateLines(const fs::path& path) {
+  std::vector<StateLine> lines;
+  std::ifstream in(path);
+  std::string text;
+  while (std::getline(in, text)) {
+    StateLine line;
+    EXPECT_TRUE(ParseStateLine(text, &line)) << "not a JSON object of numbers: " << text;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WritePadFile(const fs::path& path, const std::vector<uint32_t>& words) {
+  std::ofstream out(path, std::ios::binary);
+  for (uint32_t word : words) {
+    for (int shift = 0; shift < 32; shift += 8) out.put(static_cast<char>(word >> shift));
+  }
+}
+
+// Every run works in a temporary game folder (the data files the game may
+// write stay out of the real one).
+class HeadlessDriver : public testing::Test {
+ protected:
+  GameFolder folder_;
+  std::string Path(const std::string& name) const { return (folder_.path() / name).string(); }
+  std::vector<std::string> Base() const { return {"--workdir", folder_.path().string(), "--seed", "7"}; }
+  static std::vector<std::string> With(std::vector<std::string> base, const std::vector<std::string>& more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+  }
+};
+
+TEST_F(HeadlessDriver, BadArgumentsGiveTheUsageAndExitTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--frames"},
+      {"--frames", "ten"},
+      {"--frames", "-1"},
+      {"--frames", "5x"},
+      {"--bogus", "1"},
+      {"frames", "5"},
+      {"--escape-at", "0"},
+      {"--close-at", ""},
+      {"--seed", "-3"},
+      {"--seed", "4294967296"},
+      {"--screenshot", "shot.png"},
+      {"--screenshot", "3:"},
+      {"--screenshot", "0:shot.png"},
+      {"--pad1", "no-such-pad-file"},
+      {"--pad2", "no-such-pad-file"},
+      {"--workdir", "no-such-folder"},
+      {"--frames", "3", "--state", "no-such-folder/state.jsonl"},
+  };
+  for (const auto& arguments : cases) {
+    std::string shown;
+    for (const auto& a : arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Launch launch = RunDriver(arguments);
+    EXPECT_EQ(launch.exitCode, 2);
+    EXPECT_NE(launch.err.find("usage:"), std::string::npos) << launch.err;
+  }
+}
+
+TEST_F(HeadlessDriver, WritesOneStateLinePerFrameWithTheFlowFieldsFirst) {
+  WritePadFile(Path("pad1.bin"), {0, 0x2000, 0, 0x4});
+  WritePadFile(Path("pad2.bin"), {0x20, 0x40, 0x80});
+  const Launch launch = RunDriver(With(Base(), {"--frames", "6", "--state", Path("state.jsonl"), "--pad1",
+                                                Path("pad1.bin"), "--pad2", Path("pad2.bin")}));
+  EXPECT_EQ(launch.exitCode, 0) << launch.err;
+  const std::vector<StateLine> lines = ReadStateLines(Path("state.jsonl"));
+  ASSERT_EQ(lines.size(), 6u);
+  const std::vector<std::string> flow = {"frame",      "CurrentScreen", "CurrentMode", "FadeActive",
+                                         "FadeTicks",  "NoiseTicks",    "NoiseFrame",  "MenuCursor",
+                                         "Pad1Now",    "DjNow",         "ReplayCursor"};
+  for (size_t k = 0; k < lines.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "line " << k + 1);
+    ASSERT_GE(lines[k].names.size(), flow.size());
+    EXPECT_TRUE(std::equal(flow.begin(), flow.end(), lines[k].names.begin()));
+    EXPECT_GT(lines[k].names.size(), flow.size()) << "the match and music fields follow";
+    EXPECT_EQ(lines[k]["frame"], static_cast<long long>(k + 1));
+  }
+  // Frame k holds word k-1 of each pad file, and 0 past its end.
+  const long long pad1[] = {0, 0x2000, 0, 0x4, 0, 0};
+  const long long dj[] = {0x20, 0x40, 0x80, 0, 0, 0};
+  for (size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(lines[k]["Pad1Now"], pad1[k]) << "frame " << k + 1;
+    EXPECT_EQ(lines[k]["DjNow"], dj[k]) << "frame " << k + 1;
+  }
+  // Written after the frame's work: the press of frame 2 shows the menu
+  // there, and the cursor press of frame 4 has moved the cursor.
+  EXPECT_EQ(lines[0]["CurrentScreen"], kScreenTitle);
+  EXPECT_EQ(lines[1]["CurrentScreen"], kScreenMenu);
+  EXPECT_EQ(lines[2]["MenuCursor"], 0);
+  EXPECT_EQ(lines[3]["MenuCursor"], 1);
+}
+
+TEST_F(HeadlessDriver, WaysOutEndTheRunWithoutALineForTheExitFrame) {
+  struct Case {
+    std::vector<std::string> arguments;
+    size_t lines;
+  };
+  // Title press in frame 1; five cursor presses; a confirm on gameend in frame 12.
+  WritePadFile(Path("gameend.bin"), {0x2000, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0x10});
+  const Case cases[] = {
+      {{"--frames", "0"}, 0},
+      {{"--frames", "4"}, 4},
+      {{"--escape-at", "5"}, 4},
+      {{"--close-at", "5"}, 4},
+      {{"--frames", "20", "--escape-at", "3"}, 2},
+      {{"--frames", "20", "--close-at", "1"}, 0},
+      {{"--frames", "3", "--escape-at", "9"}, 3},
+      {{"--frames", "30", "--pad1", Path("gameend.bin")}, 11},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    fs::remove(Path("state.jsonl"));
+    const Launch launch = RunDriver(With(With(Base(), {"--state", Path("state.jsonl")}), c.arguments));
+    EXPECT_EQ(launch.exitCode, 0) << launch.err;
+    const std::vector<StateLine> lines = ReadStateLines(Path("state.jsonl"));
+    EXPECT_EQ(lines.size(), c.lines);
+    for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k]["frame"], static_cast<long long>(k + 1));
+  }
+}
+
+TEST_F(HeadlessDriver, ScreenshotsAndSoundAreSaved) {
+  const Launch launch =
+      RunDriver(With(Base(), {"--frames", "4", "--screenshot", "2:" + Path("a.png"), "--screenshot",
+                              "2:" + Path("b.png"), "--screenshot", "4:" + Path("c.png"), "--screenshot",
+                              "9:" + Path("never.png"), "--audio", Path("run.wav")}));
+  EXPECT_EQ(launch.exitCode, 0) << launch.err;
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    const std::string png = ReadFile(Path(name));
+    ASSERT_GT(png.size(), 8u) << name;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
+  }
+  EXPECT_EQ(ReadFile(Path("a.png")), ReadFile(Path("b.png")));
+  EXPECT_NE(ReadFile(Path("a.png")), ReadFile(Path("c.png"))) << "the stars move between frames 2 and 4";
+  EXPECT_FALSE(fs::exists(Path("never.png"))) << "frame 9 was never run";
+  const std::string wav = ReadFile(Path("run.wav"));
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(8, 4), "WAVE");
+}
+
+TEST_F(HeadlessDriver, TheSeedDecidesTheRun) {
+  auto shot = [this](const std::string& seed, const std::string& name) {
+    const Launch launch = RunDriver({"--workdir", folder_.path().string(), "--seed", seed, "--frames", "3",
+                                     "--screenshot", "3:" + Path(name)});
+    EXPECT_EQ(launch.exitCode, 0) << launch.err;
+    return ReadFile(Path(name));
+  };
+  const std::string first = shot("11", "first.png");
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(shot("11", "again.png"), first);
+  EXPECT_NE(shot("12", "other.png"), first) << "the stars come from the seed";
+}
+
+TEST_F(HeadlessDriver, WorksInTheGameFolderBesideItByDefault) {
+  // Title frames only: nothing is written into the real game folder.
+  auto shot = [this](const std::vector<std::string>& workdir, const std::string& name) {
+    const Launch launch = RunDriver(With(workdir, {"--seed", "5", "--frames", "2", "--screenshot", "2:" + Path(name)}));
+    EXPECT_EQ(launch.exitCode, 0) << launch.err;
+    return ReadFile(Path(name));
+  };
+  const std::string byDefault = shot({}, "default.png");
+  const std::string gameFolder = (fs::path(TAMBREL_HEADLESS).parent_path() / "game").string();
+  EXPECT_EQ(shot({"--workdir", gameFolder}, "game.png"), byDefault);
+  const fs::path empty = folder_.path() / "empty";
+  fs::create_directory(empty);
+  EXPECT_NE(shot({"--workdir", empty.string()}, "empty.png"), byDefault) << "the title picture is missing there";
+}
+
+TEST_F(HeadlessDriver, RelativePathsAreTakenFromWhereItWasStarted) {
+  const fs::path work = folder_.path() / "work";
+  fs::create_directory(work);
+  fs::create_directory_symlink(folder_.path() / "image", work / "image");
+  WritePadFile(Path("pad1.bin"), {0x2000});
+  const Launch launch = RunDriver({"--workdir", "work", "--frames", "2", "--pad1", "pad1.bin", "--state",
+                                   "state.jsonl", "--screenshot", "1:shot.png"});
+  EXPECT_EQ(launch.exitCode, 0) << launch.err;
+  const std::vector<StateLine> lines = ReadStateLines(Path("state.jsonl"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["Pad1Now"], 0x2000);
+  EXPECT_TRUE(fs::exists(Path("shot.png")));
+  EXPECT_FALSE(fs::exists(work / "state.jsonl"));
+}
+
+}  // namespace
