@@ -28,30 +28,13 @@ constexpr const char* kConsoleRowNames[6] = {"mldsnd", "mldflt", "mldeft",
 constexpr const char* kMenuNames[7] = {"shooting_pl", "shooting_lp", "music_rc", "music_lp",
                                        "taisen",      "gameend",     "sayuu"};
 
-// A handle that already names a live image of the kit is kept: calling a
-// loader again (a reset that loads by mistake) must not load the file a
-// second time and leak the first copy. A handle left over from an earlier
-// kit session is no longer live, so a restarted kit loads afresh.
-bool IsLiveImage(int handle) {
-  int width = 0;
-  int height = 0;
-  return handle != -1 && GetGraphSize(handle, &width, &height) == 0;
-}
-
 void LoadImage(int& handle, const char* folder, const char* name, const char* suffix) {
-  if (IsLiveImage(handle)) return;
   char path[96];
   std::snprintf(path, sizeof path, "%s%s%s", folder, name, suffix);
   handle = LoadGraphFile(path);
 }
 
-// The same for sounds: the kit refuses a handle it does not hold with -1.
-bool IsLiveSound(int handle) { return handle != -1 && IsSoundPlaying(handle) >= 0; }
-
-void LoadSound(int& handle, const char* path) {
-  if (IsLiveSound(handle)) return;
-  handle = LoadSoundFile(path);
-}
+void LoadSound(int& handle, const char* path) { handle = LoadSoundFile(path); }
 
 void LoadNamedImages(int* handles, const char* const* names, int count) {
   for (int i = 0; i < count; ++i) LoadImage(handles[i], "image/font/", names[i], ".bmp");

@@ -9,8 +9,9 @@ int32_t MenuCursor;
 
 namespace {
 
-// The four fields of a sprite that the menu reads. The menu's sprites never
-// move and are rebuilt from the same template in every reset.
+// The four fields of a sprite that the menu reads; the menu keeps them in a
+// record of its own until the field's sprite records exist. The menu's
+// sprites never move and are rebuilt from the same template in every reset.
 struct MenuSprite {
   int32_t x;
   int32_t y;
@@ -55,8 +56,8 @@ void InitMenuSprites() {
   MenuArrowsSprite = kMenuItemTemplate;
   MenuArrowsSprite.x = kArrowsX;
   MenuArrowsSprite.y = kArrowsY;
-  MenuArrowsSprite.images = MenuImages;
-  MenuArrowsSprite.frame = kArrowsImage;
+  MenuArrowsSprite.images = &MenuImages[kArrowsImage];
+  MenuArrowsSprite.frame = 0;
 }
 
 void DrawTitleBackground() { DrawGraph(0, 0, TitleImage, 0); }

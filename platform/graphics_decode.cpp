@@ -207,6 +207,11 @@ bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& out) {
     ok = DecodePng(data, size, out);
   }
   if (!ok) out.width = out.height = 0;
+  // Do not keep a big picture's scratch space for the rest of the run.
+  if (gScratch.capacity() > (size_t{4} << 20)) {
+    gScratch = {};
+    gRows = {};
+  }
   return ok;
 }
 

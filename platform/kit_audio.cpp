@@ -343,8 +343,13 @@ struct Decoded {
 
 bool DecodeWav(const std::vector<uint8_t>& bytes, Decoded& out) {
   // A data chunk shorter than its header says is a damaged file, not a
-  // shorter sound.
-  SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
+  // shorter sound. Set for every file: SDL_Quit forgets hints. SDL's hint
+  // list has no lock of its own.
+  static std::mutex hintMutex;
+  {
+    std::lock_guard<std::mutex> lock(hintMutex);
+    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return false;
   SDL_AudioSpec spec;
@@ -611,7 +616,7 @@ bool AudioInit(bool headless) {
     gMixPos = SampleOfNs(NowNs());
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "audio: %s; running without sound\n", SDL_GetError());
+    std::fprintf(stderr, "Tambrel: no sound device (%s), running silent\n", SDL_GetError());
     return false;
   }
   SDL_AudioSpec want;
@@ -624,7 +629,7 @@ bool AudioInit(bool headless) {
   SDL_AudioSpec have;
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) {
-    std::fprintf(stderr, "audio: %s; running without sound\n", SDL_GetError());
+    std::fprintf(stderr, "Tambrel: no sound device (%s), running silent\n", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

@@ -99,9 +99,11 @@ void Pace() {
 
 namespace kitimpl {
 
+// Also called from the sound and timer threads: reads only what KitInit
+// sets before it starts them.
 int64_t NowNs() {
-  if (gHeadlessRun && headless::Enabled()) return Headless().nowNs;
-  if (!gInitialised) return 0;
+  if (gHeadlessRun) return Headless().nowNs;
+  if (gStart == SteadyClock::time_point{}) return 0;
   return SteadyNs();
 }
 

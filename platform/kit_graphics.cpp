@@ -4,6 +4,7 @@
 // once, at load time, into the same word format with the see-through pixels
 // marked.
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -95,23 +96,39 @@ void Dispatch(bool skip, Body&& body) {
   }
 }
 
-// 16.16 fixed point from a double, rounded, and held far from overflow.
+// 16.16 fixed point from a double already known to be small, rounded.
 int64_t Fixed(double v) {
   v *= 65536.0;
-  if (!(v > -4e18)) return INT64_MIN / 2;
-  if (!(v < 4e18)) return INT64_MAX / 2;
   return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5);
 }
 
 // A screen box [x0, x1) x [y0, y1) filled through an affine inverse map:
-// image column u and row v (16.16) at the box's first pixel centre, their
-// steps per pixel to the right and per row down. Pixels whose (u, v) falls
-// outside the image are left alone.
+// image column u and row v (in image pixels) at the box's first pixel
+// centre, their steps per pixel to the right and per row down. Pixels whose
+// (u, v) falls outside the image are left alone. Returns false, drawing
+// nothing, when the map leaves the range the fixed-point steps can hold
+// (only absurd corners or scales get there).
 struct AffineMap {
-  int64_t u, v, du, dv, rowDu, rowDv;
+  double u, v, du, dv, rowDu, rowDv;
 };
 
-void AffineFill(const Image& im, int x0, int x1, int y0, int y1, AffineMap m, bool skip) {
+bool AffineFill(const Image& im, int x0, int x1, int y0, int y1, const AffineMap& a, bool skip) {
+  // A linear map is largest at the box's corners.
+  constexpr double kLimit = 1e9;
+  const double lastX = x1 - x0 - 1, lastY = y1 - y0 - 1;
+  for (double cx : {0.0, lastX}) {
+    for (double cy : {0.0, lastY}) {
+      const double u = a.u + cx * a.du + cy * a.rowDu, v = a.v + cx * a.dv + cy * a.rowDv;
+      if (!(std::fabs(u) < kLimit && std::fabs(v) < kLimit)) return false;
+    }
+  }
+  if (!(std::fabs(a.du) < kLimit && std::fabs(a.dv) < kLimit && std::fabs(a.rowDu) < kLimit &&
+        std::fabs(a.rowDv) < kLimit)) {
+    return false;
+  }
+  struct {
+    int64_t u, v, du, dv, rowDu, rowDv;
+  } m{Fixed(a.u), Fixed(a.v), Fixed(a.du), Fixed(a.dv), Fixed(a.rowDu), Fixed(a.rowDv)};
   const uint64_t uLimit = static_cast<uint64_t>(im.width) << 16;
   const uint64_t vLimit = static_cast<uint64_t>(im.height) << 16;
   const uint32_t* pix = im.pixels.data();
@@ -137,6 +154,7 @@ void AffineFill(const Image& im, int x0, int x1, int y0, int y1, AffineMap m, bo
       }
     }
   });
+  return true;
 }
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
@@ -213,16 +231,15 @@ int SetDrawBrightness(int red, int green, int blue) {
 
 int LoadGraphFile(const char* path) {
   if (!path || gImages.size() >= static_cast<size_t>(kMaxImages)) return -1;
-  static std::vector<uint8_t> bytes;
-  static kitimpl::DecodedImage decoded;
-  bool ok = ReadWholeFile(path, bytes) && kitimpl::DecodeImage(bytes.data(), bytes.size(), decoded);
-  bytes.clear();
-  if (!ok) return -1;
+  std::vector<uint8_t> bytes;
+  kitimpl::DecodedImage decoded;
+  if (!ReadWholeFile(path, bytes) || !kitimpl::DecodeImage(bytes.data(), bytes.size(), decoded)) return -1;
   Image im;
   im.width = decoded.width;
   im.height = decoded.height;
-  im.pixels.assign(decoded.pixels.begin(),
-                   decoded.pixels.begin() + static_cast<ptrdiff_t>(im.width) * im.height);
+  im.pixels = std::move(decoded.pixels);
+  im.pixels.resize(static_cast<size_t>(im.width) * im.height);
+  im.pixels.shrink_to_fit();
   for (uint32_t& p : im.pixels) {
     if ((p & 0x00FFFFFFu) == gKeyColour) p |= kSeeThrough;
   }
@@ -296,7 +313,8 @@ int DrawRotaGraph(int x, int y, double scale, double angle, int image, int trans
                   int mirror) {
   const Image* im = Lookup(image);
   if (!im) return -1;
-  if (!std::isfinite(scale) || !std::isfinite(angle) || scale == 0.0) return 0;
+  // Below a millionth the image covers no pixel centre anywhere on screen.
+  if (!std::isfinite(scale) || !std::isfinite(angle) || std::fabs(scale) < 1e-6) return 0;
   const int w = im->width, h = im->height;
   const int cx = w / 2, cy = h / 2;
   // Fields of bullets share a few angles and scales: keep the last ones.
@@ -329,12 +347,13 @@ int DrawRotaGraph(int x, int y, double scale, double angle, int image, int trans
   if (x0 >= x1 || y0 >= y1) return 0;
 
   // Inverse map: image point = R(-angle) * (screen point - (x, y)) / scale + centre.
-  // A mirrored draw reads column w-1-u, in fixed point w*65536 - 1 - u.
+  // A mirrored draw reads column w-1-u, that is w - u with the pixel edges
+  // kept: a hair less than w, so that u exactly on an edge goes the same way.
   const double rx0 = x0 + 0.5 - x, ry0 = y0 + 0.5 - y;
-  AffineMap m{Fixed((c * rx0 + s * ry0) * invS + cx), Fixed((-s * rx0 + c * ry0) * invS + cy),
-              Fixed(c * invS), Fixed(-s * invS), Fixed(s * invS), Fixed(c * invS)};
+  AffineMap m{(c * rx0 + s * ry0) * invS + cx, (-s * rx0 + c * ry0) * invS + cy,
+              c * invS, -s * invS, s * invS, c * invS};
   if (mirror) {
-    m.u = (static_cast<int64_t>(w) << 16) - 1 - m.u;
+    m.u = (w - 1.0 / 65536.0) - m.u;
     m.du = -m.du;
     m.rowDu = -m.rowDu;
   }
@@ -357,11 +376,13 @@ int DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
   if (minX >= maxX || minY >= maxY) return 0;
 
   // p(u, v) = a + u e + v f + u v g, a top-left, u along the top edge, v down the left.
+  // Differences of ints are exact in double; the cross products are exact
+  // too for corners within the screen's neighbourhood.
   const double ax = x1, ay = y1;
-  const double ex = x2 - x1, ey = y2 - y1;
-  const double fx = x4 - x1, fy = y4 - y1;
-  const double gx = x1 - x2 + x3 - x4, gy = y1 - y2 + y3 - y4;
-  const double k2 = gx * fy - gy * fx;  // exact: the corners are integers
+  const double ex = double(x2) - x1, ey = double(y2) - y1;
+  const double fx = double(x4) - x1, fy = double(y4) - y1;
+  const double gx = double(x1) - x2 + x3 - x4, gy = double(y1) - y2 + y3 - y4;
+  const double k2 = gx * fy - gy * fx;
   const double ef = ex * fy - ey * fx;
   const int w = im->width, h = im->height;
   const uint32_t* pix = im->pixels.data();
@@ -372,10 +393,9 @@ int DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     if (ef == 0.0) return 0;
     const double hx = minX + 0.5 - ax, hy = minY + 0.5 - ay;
     const double su = w / ef, sv = h / ef;
-    AffineMap m{Fixed((hx * fy - hy * fx) * su), Fixed((ex * hy - ey * hx) * sv),
-                Fixed(fy * su), Fixed(-ey * sv), Fixed(-fx * su), Fixed(ex * sv)};
-    AffineFill(*im, minX, maxX, minY, maxY, m, transparent != 0);
-    return 0;
+    const AffineMap m{(hx * fy - hy * fx) * su, (ex * hy - ey * hx) * sv, fy * su, -ey * sv, -fx * su, ex * sv};
+    if (AffineFill(*im, minX, maxX, minY, maxY, m, transparent != 0)) return 0;
+    // Out of the fixed-point range: the per-pixel path below copes.
   }
 
   auto solveU = [&](double hx, double hy, double v, double& u) {

@@ -33,9 +33,12 @@ struct Timer {
   // Headless: the virtual time of timeSetEvent and the next tick's number.
   int64_t startNs = 0;
   int64_t nextTick = 1;
-  // Threaded. A slot stays reserved until its thread has been joined.
+  // Threaded. A slot stays reserved until its thread has been joined; while
+  // it is being killed, killingId remembers whose it was.
   bool reserved = false;
+  unsigned killingId = 0;
   std::thread thread;
+  std::thread::id threadId;
   std::mutex mutex;
   std::condition_variable wake;
   bool stop = false;
@@ -45,6 +48,7 @@ struct Timer {
 // Guards the table: ids, and the start and end of each timer's life. Never
 // held while a callback runs.
 std::mutex gTableMutex;
+std::condition_variable gSlotFreed;  // a reserved slot became free
 Timer gTimers[kMaxTimers];
 unsigned gNextId = 1;
 
@@ -87,6 +91,8 @@ void TimerThread(Timer* t, unsigned id, TimerCallback callback, uintptr_t user, 
   if (detached) {
     std::lock_guard<std::mutex> table(gTableMutex);
     t->reserved = false;
+    t->killingId = 0;
+    gSlotFreed.notify_all();
   }
 }
 
@@ -120,11 +126,14 @@ void Kill(Timer& t, std::thread thread) {
   }
   std::lock_guard<std::mutex> table(gTableMutex);
   t.reserved = false;
+  t.killingId = 0;
+  gSlotFreed.notify_all();
 }
 
 // Takes a running timer out of the table (its id is unknown from now on)
 // and hands back its thread. Table lock held.
 std::thread Unlist(Timer& t) {
+  t.killingId = t.id;
   t.id = 0;
   t.callback = nullptr;
   return std::move(t.thread);
@@ -154,10 +163,12 @@ unsigned timeSetEvent(unsigned delayMs, unsigned, TimerCallback callback, uintpt
   t->detached = false;
   t->startNs = kitimpl::NowNs();
   t->nextTick = 1;
+  t->threadId = std::thread::id();
   if (!t->headless) {
     try {
       t->thread = std::thread(TimerThread, t, id, callback, user, t->periodNs, t->startNs,
                               std::chrono::steady_clock::now());
+      t->threadId = t->thread.get_id();
     } catch (...) {
       t->callback = nullptr;
       return 0;
@@ -172,9 +183,20 @@ int timeKillEvent(unsigned timerId) {
   Timer* t = nullptr;
   std::thread thread;
   {
-    std::lock_guard<std::mutex> table(gTableMutex);
+    std::unique_lock<std::mutex> table(gTableMutex);
     t = Find(timerId);
-    if (t == nullptr) return -1;
+    if (t == nullptr) {
+      // Another thread may be killing it right now: its promise (no
+      // callback runs or follows) holds for this caller too, so wait for
+      // that kill to finish -- unless this is the timer's own thread.
+      for (Timer& k : gTimers) {
+        if (timerId == 0 || k.killingId != timerId) continue;
+        if (k.threadId == std::this_thread::get_id()) return 0;
+        gSlotFreed.wait(table, [&] { return k.killingId != timerId; });
+        return 0;
+      }
+      return -1;
+    }
     thread = Unlist(*t);
   }
   Kill(*t, std::move(thread));

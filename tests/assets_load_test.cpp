@@ -325,36 +325,6 @@ TEST_F(Assets, NothingAtAllStillRuns) {
   }
 }
 
-// Calling the loaders again loads nothing: every handle stays as start-up
-// gave it, and the kit holds no second copy.
-TEST_F(Assets, LoadingAgainLoadsNothing) {
-  WriteEveryFile();
-  LoadAllImages();
-  LoadEffectSounds();
-  std::vector<int> images;
-  for (const ImageEntry& e : AllImageEntries()) images.push_back(*e.handle);
-  const EffectSoundSet sounds = EffectSounds;
-  const int before = LoadGraphFile("image/font/0.bmp");
-
-  for (int i = 0; i < 3; ++i) {
-    LoadAllImages();
-    LoadBackgroundImages();
-    LoadHudImages();
-    LoadMenuImages();
-    LoadEffectSounds();
-  }
-  std::vector<int> again;
-  for (const ImageEntry& e : AllImageEntries()) again.push_back(*e.handle);
-  EXPECT_EQ(again, images);
-  EXPECT_EQ(EffectSounds.confirm, sounds.confirm);
-  EXPECT_EQ(EffectSounds.bossDown, sounds.bossDown);
-  EXPECT_EQ(EffectSounds.shipHit, sounds.shipHit);
-  EXPECT_EQ(EffectSounds.cursor, sounds.cursor);
-  // The kit's handles are issued in order: the next image follows the one
-  // loaded before the repeated calls directly.
-  EXPECT_EQ(LoadGraphFile("image/font/0.bmp"), before + 1);
-}
-
 // The game's own generated assets carry every name the loaders ask for,
 // and the menu items have the sizes the menu's layout is built on.
 TEST_F(Assets, GeneratedAssetsAreComplete) {

@@ -471,7 +471,8 @@ TEST(GameSounds, EverySoundIs16BitPcmAtItsRateAndNormalisedWithoutClipping) {
     int peak = 0;
     for (int16_t v : s.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
     EXPECT_LT(peak, 32767) << "clipped";
-    EXPECT_GT(peak, 32767 / 3) << "not normalised";
+    // Each voice is set to its share of the game's mix: never a whisper.
+    EXPECT_GT(peak, 32767 / 5) << "not normalised";
     // Starts and ends near silence, so restarting it never clicks.
     EXPECT_LT(std::abs(s.samples.back()), 600);
   }
@@ -560,6 +561,34 @@ TEST(GameSounds, DrumKitsDifferAndBassesArePitched) {
 }
 
 // ----------------------------------------------------------------- data files
+
+std::string GeneratorPath() { return TAMBREL_ASSETGEN; }
+
+int RunGenerator(const std::string& dir) {
+  std::string cmd = "'" + GeneratorPath() + "' '" + dir + "' > /dev/null 2>&1";
+  int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// A folder the generator has just filled, removed again at the end of the
+// test: the shared game folder's replay.dat may hold a recording by now.
+class FreshTree {
+ public:
+  FreshTree() {
+    char tmpl[] = "/tmp/tambrel-assets-XXXXXX";
+    if (mkdtemp(tmpl)) dir_ = tmpl;
+  }
+  ~FreshTree() {
+    if (dir_.empty()) return;
+    std::string rm = "rm -rf '" + dir_ + "'";
+    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir_.c_str());
+  }
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
 
 std::vector<uint32_t> Words(const std::string& path) {
   std::vector<uint8_t> b = ReadAll(path);
@@ -665,7 +694,11 @@ TEST(GameDataFiles, BattlePerformanceEscalatesAndLoopsSeamlessly) {
 }
 
 TEST(GameDataFiles, FirstPerformanceMakesConsoleMoves) {
-  std::vector<uint32_t> w = Words(kGameDir + "/replay.dat");
+  ASSERT_TRUE(Exists(GeneratorPath())) << "no generator at " << GeneratorPath();
+  FreshTree tree;
+  ASSERT_FALSE(tree.Dir().empty());
+  ASSERT_EQ(RunGenerator(tree.Dir()), 0);
+  std::vector<uint32_t> w = Words(tree.Dir() + "/replay.dat");
   ASSERT_EQ(w.size(), 11590u);
   Console c;
   int applies = 0;
@@ -680,22 +713,11 @@ TEST(GameDataFiles, FirstPerformanceMakesConsoleMoves) {
 
 // ----------------------------------------------------------- the generator
 
-std::string GeneratorPath() {
-  std::string driver = TAMBREL_HEADLESS;
-  return driver.substr(0, driver.rfind('/') + 1) + "tambrel-assetgen";
-}
-
-int RunGenerator(const std::string& dir) {
-  std::string cmd = "'" + GeneratorPath() + "' '" + dir + "' > /dev/null 2>&1";
-  int rc = std::system(cmd.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 TEST(AssetGenerator, KeepsAPlayersFilesAndRemakesTheRestIdentically) {
-  if (!Exists(GeneratorPath())) GTEST_SKIP() << "no generator at " << GeneratorPath();
-  char tmpl[] = "/tmp/tambrel-assets-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  ASSERT_TRUE(Exists(GeneratorPath())) << "no generator at " << GeneratorPath();
+  FreshTree tree;
+  ASSERT_FALSE(tree.Dir().empty());
+  const std::string& dir = tree.Dir();
   ASSERT_EQ(RunGenerator(dir), 0);
 
   // A fresh folder gets empty best scores and the first performance.
@@ -724,9 +746,6 @@ TEST(AssetGenerator, KeepsAPlayersFilesAndRemakesTheRestIdentically) {
   EXPECT_EQ(ReadAll(dir + "/battle.dat"), battle);
   EXPECT_EQ(ReadAll(dir + "/sound/909b.wav"), kick);
   EXPECT_EQ(ReadAll(dir + "/image/bg/tb_title.jpg"), title) << "the title is not reproducible";
-
-  std::string rm = "rm -rf '" + dir + "'";
-  EXPECT_EQ(std::system(rm.c_str()), 0);
 }
 
 }  // namespace

@@ -694,7 +694,14 @@ struct FrameRecord {
   bool hiscoreFile;
 };
 
+// The playing frame in which the test puts the clock on its last count:
+// it then reaches 0 111 frames after its first count (frame 411).
+constexpr long kClockJumpFrame = 412;
+constexpr long kClockOutFrame = 411 + 111;
+constexpr long kResultFrame = kClockOutFrame + 301;
+
 struct LoopRun {
+  long playingFrames = 0;
   std::vector<FrameRecord> frames;
   ScreenState screenAtStart = kScreenTitle;
   long resultFrames = 0;
@@ -708,6 +715,11 @@ struct LoopRun {
 void LoopBeginFrame(long frame, void* user) {
   LoopRun& run = *static_cast<LoopRun*>(user);
   run.screenAtStart = CurrentScreen;
+  if (CurrentScreen == kScreenPlaying && ++run.playingFrames == kClockJumpFrame) {
+    // The whole clock is covered frame by frame above; here it is cut short
+    // after its first count so that the run stays quick.
+    Clock = 1;
+  }
   PadState pad = 0;
   if (frame == 2) pad = 0x1000;
   if (frame == 4) pad = 0x20;
@@ -715,6 +727,7 @@ void LoopBeginFrame(long frame, void* user) {
   if (run.matchOver && CurrentScreen == kScreenTitle && FadeActive == 0 && ++run.titleFramesAfterMatch > 2) {
     headless::RequestClose();
   }
+  if (frame > 5000) headless::RequestClose();  // a loop that never gets there fails below
   headless::SetPad(1, pad);
 }
 
@@ -730,10 +743,10 @@ void LoopEndFrame(long, void* user) {
   }
 }
 
-// A whole shooting_pl match run out by the clock, with equal lives, in the
-// real frame loop: the message and clock timings counted in playing frames,
-// the sequencer paused for the end message, the score, and the best score
-// on disk by the end of the first result frame.
+// A shooting_pl match run out by the clock, with equal lives, in the real
+// frame loop: the message and clock timings counted in playing frames, the
+// sequencer paused for the end message, the score, and the best score on
+// disk by the end of the first result frame.
 TEST(MatchInTheFrameLoop, PilotMatchRunsOutOfTime) {
   ScratchFolder folder;
   LoopRun run;
@@ -750,8 +763,8 @@ TEST(MatchInTheFrameLoop, PilotMatchRunsOutOfTime) {
   for (const FrameRecord& r : run.frames) {
     if (r.screenAtStart == kScreenPlaying) playing.push_back(r);
   }
-  ASSERT_EQ(playing.size(), 11590u);
-  auto at = [&playing](size_t n) { return playing[n - 1]; };  // playing frame n, from 1
+  ASSERT_EQ(playing.size(), static_cast<size_t>(kResultFrame));
+  auto at = [&playing](long n) { return playing[static_cast<size_t>(n - 1)]; };  // from 1
   EXPECT_EQ(at(1).ready, 1);
   EXPECT_EQ(at(300).ready, 1);
   EXPECT_EQ(at(300).inputFrozen, 1);
@@ -762,20 +775,20 @@ TEST(MatchInTheFrameLoop, PilotMatchRunsOutOfTime) {
   EXPECT_EQ(at(361).go, 0);
   EXPECT_EQ(at(410).clock, 99);
   EXPECT_EQ(at(411).clock, 98);
-  EXPECT_EQ(at(11288).clock, 1);
-  EXPECT_EQ(at(11289).clock, 0);
-  EXPECT_EQ(at(11289).timeUp, 1);
-  for (size_t n = 1; n <= 11289; ++n) ASSERT_EQ(at(n).musicPlaying, 1) << n;
-  for (size_t n = 11290; n <= 11589; ++n) {
+  EXPECT_EQ(at(kClockOutFrame - 1).clock, 1);
+  EXPECT_EQ(at(kClockOutFrame).clock, 0);
+  EXPECT_EQ(at(kClockOutFrame).timeUp, 1);
+  for (long n = 1; n <= kClockOutFrame; ++n) ASSERT_EQ(at(n).musicPlaying, 1) << n;
+  for (long n = kClockOutFrame + 1; n < kResultFrame; ++n) {
     ASSERT_EQ(at(n).musicPlaying, 0) << n;
     ASSERT_EQ(at(n).inputFrozen, 1) << n;
     ASSERT_EQ(at(n).timeUp, 1) << n;
     ASSERT_EQ(at(n).screen, kScreenPlaying) << n;
   }
-  EXPECT_EQ(at(11590).screen, kScreenResult);
-  EXPECT_EQ(at(11590).score, 3 * 1000 + 3 * 10000);
-  EXPECT_EQ(at(11590).musicPlaying, 1);
-  EXPECT_FALSE(at(11590).hiscoreFile);
+  EXPECT_EQ(at(kResultFrame).screen, kScreenResult);
+  EXPECT_EQ(at(kResultFrame).score, 3 * 1000 + 3 * 10000);
+  EXPECT_EQ(at(kResultFrame).musicPlaying, 1);
+  EXPECT_FALSE(at(kResultFrame).hiscoreFile);
 
   EXPECT_EQ(run.resultFrames, 3);
   EXPECT_EQ(run.hiscoreAtFirstResultFrame, LittleEndian({33000, 0}));

@@ -199,6 +199,33 @@ TEST(MusicTimerThreaded, KillReturnsOnlyWhenNoCallbackRunsOrFollows) {
   }
 }
 
+TEST(MusicTimerThreaded, TwoThreadsKillingOneTimerBothWaitForIt) {
+  headless::Disable();
+  for (int round = 0; round < 3; ++round) {
+    Probe probe;
+    probe.periodNs = 2000000;
+    probe.sleep = 15ms;
+    const unsigned id = timeSetEvent(2, 2, ProbeTick, reinterpret_cast<uintptr_t>(&probe), kTimePeriodic);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(WaitFor([&] { return probe.inside.load() > 0; }));
+    std::atomic<bool> go{false};
+    std::atomic<int> insideSeenByOther{-1};
+    std::thread other([&] {
+      while (!go) std::this_thread::yield();
+      timeKillEvent(id);
+      insideSeenByOther = probe.inside.load();
+    });
+    go = true;
+    timeKillEvent(id);
+    EXPECT_EQ(probe.inside.load(), 0);
+    other.join();
+    EXPECT_EQ(insideSeenByOther.load(), 0);
+    const int after = probe.ticks.load();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(probe.ticks.load(), after);
+  }
+}
+
 struct SelfKill {
   std::atomic<unsigned> id{0};
   std::atomic<int> ticks{0};

@@ -268,6 +268,9 @@ TEST(PadsReplayMatch, RecordedMatchIsReplayedFrameByFrame) {
   int matches = 0;
   bool wasPlaying = false;
   script.beginFrame = [&](long) {
+    // The pilot holds nothing; kept alive, the replayed match runs its
+    // whole clock and reads every word of the recording.
+    ShipLives = 3;
     const bool playing = CurrentScreen == kScreenPlaying;
     if (playing && !wasPlaying) ++matches;
     wasPlaying = playing;
@@ -300,8 +303,6 @@ TEST(PadsReplayMatch, RecordedMatchIsReplayedFrameByFrame) {
   }
   EXPECT_EQ(recorded.size(), static_cast<size_t>(kReplayWords)) << "a recording is one whole clock";
   EXPECT_EQ(fileAfterRecording, recorded);
-  // Without a field nobody loses a life: the replayed match runs its whole
-  // clock too, and reads every word once.
   EXPECT_EQ(replayed, kReplayWords);
 }
 
@@ -316,6 +317,7 @@ TEST(PadsReplayMatch, EndlessModeLoopsTheRecordingAfterItsReadyMessage) {
   long playing = 0;
   std::vector<PadState> dj;
   script.beginFrame = [&](long) {
+    ShipLives = 3;  // the pilot holds nothing: kept alive, the match goes on
     if (CurrentScreen == kScreenPlaying && ++playing > 11191 + 400) headless::SetEscapeHeld(true);
   };
   script.endFrame = [&](long) {

@@ -3,6 +3,7 @@
 // brightness, the headless frame loop and the window's scaling rule.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -506,6 +507,12 @@ TEST_F(Picture, EverythingStaysInsideTheClipRectangle) {
   DrawGraph(-30, -30, big, 0);
   DrawRotaGraph(479, 271, 30.0, 0.3, big, 0, 0);
   DrawModiGraph(-1000, -1000, 100000, -5, 300, 100000, -7, 400, big, 0);
+  DrawModiGraph(-2000000000, 0, 2000000000, 1, 2000000001, 3, -1999999999, 2, big, 0);  // a sliver
+  DrawModiGraph(INT_MIN, INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, big, 0);
+  for (double scale : {1e-300, 1e-7, -3.0, 1e7, 1e300}) DrawRotaGraph(240, 136, scale, 1.0, big, 0, 1);
+  DrawRotaGraph(INT_MAX, INT_MIN, 1e9, 0.0, big, 0, 0);
+  for (int at : {INT_MIN, INT_MAX}) DrawGraph(at, at, big, 0);
+  for (int fill : {0, 1}) DrawRectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX, MakeColor(255, 255, 255), fill);
   DrawPixel(kScreenWidth, 0, 0);
   DrawPixel(-1, 0, 0);
   DrawPixel(0, kScreenHeight, 0);

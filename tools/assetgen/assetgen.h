@@ -3,16 +3,18 @@
 // the tree under build/game/ is reproducible from source.
 //
 // Organisation:
-//   canvas.*        RGB canvas, shapes, BMP and JPEG encoders
-//   font.*          the 5x7 pixel font and its larger cuts
-//   paint_field.cpp ship, boss, turret, bullets, shots, explosions, flashes, lock
-//   paint_hud.cpp   messages, labels, console rows, digits, menu items, arrows
+//   catalog.cpp      the one table of every picture: path, size, painter
+//   sounds.cpp       the one table of every sound: path, rate, level, synthesis
+//   dj_script.*      the console model and the two DJ performances
+//   paint_field.cpp  ship, boss, turret, bullets, shots, explosions, flashes, lock
+//   paint_hud.cpp    messages, labels, console rows, digits, menu items, arrows
 //   paint_scenes.cpp title, noise frames, stage panels
-//   synth.*         oscillators, filters, envelopes, WAV encoding
-//   sounds.cpp      the drum kits, melody instruments and effect sounds
-//   dj_script.*     the console model and the two DJ performances
-//   catalog.cpp     the one table of every file, with its size and painter
-//   main.cpp        writes the tree (atomically; keeps a player's files)
+//   canvas.*         RGB canvas, shapes, outline, BMP and JPEG encoders
+//   font.*           the 5x7 pixel font and its larger cuts
+//   synth.h          oscillators, filter, envelopes
+//   wav.cpp          normalising, the clipping check, WAV encoding
+//   files.cpp        atomic writes; files kept when they already exist
+//   main.cpp         writes the tree
 #pragma once
 
 #include <cstdint>

@@ -23,6 +23,18 @@ constexpr int kDrumRate = 22050;
 constexpr int kMelodyRate = 44100;
 constexpr int kEffectRate = 44100;
 
+// Peak levels, as shares of full scale. The game mixes the loop's five
+// voices (and any effect) by plain addition, so each voice keeps its share
+// of the headroom: a kick, a bass note, a snare, a hat and a melody note
+// starting together stay just clear of full scale, and the loudest
+// voices are the kick and the bass, as in a dance mix.
+constexpr double kKickPeak = 0.5;
+constexpr double kBassPeak = 0.42;
+constexpr double kSnarePeak = 0.4;
+constexpr double kHatPeak = 0.26;
+constexpr double kMelodyPeak = 0.3;
+constexpr double kEffectPeak = 0.6;
+
 std::vector<double> Buffer(double seconds, int rate) {
   return std::vector<double>(static_cast<size_t>(seconds * rate), 0.0);
 }
@@ -293,48 +305,48 @@ std::vector<SoundJob> SoundCatalog() {
   };
 
   // Kit 0, a clean analogue-style machine.
-  add("909b", kDrumRate, 0.92, [](int r) { return Kick({210, 52, 0.03, 0.2, 0.5, 1.6, 0.45}, r, 1); });
-  add("909s", kDrumRate, 0.85, [](int r) { return Snare({190, 330, 0.05, 0.13, 1500, 9000, 0.45, 0.3}, r, 2); });
-  add("909h", kDrumRate, 0.6, [](int r) { return HiHat({0.5, 0.7, 6000, 0.025, 0.16, 0.25, 0.4}, r, 3); });
-  add("bb1", kDrumRate, 0.9, [](int r) { return Bass(BassKind::kSub, r); });
+  add("909b", kDrumRate, kKickPeak, [](int r) { return Kick({210, 52, 0.03, 0.2, 0.5, 1.6, 0.45}, r, 1); });
+  add("909s", kDrumRate, kSnarePeak, [](int r) { return Snare({190, 330, 0.05, 0.13, 1500, 9000, 0.45, 0.3}, r, 2); });
+  add("909h", kDrumRate, kHatPeak, [](int r) { return HiHat({0.5, 0.7, 6000, 0.025, 0.16, 0.25, 0.4}, r, 3); });
+  add("bb1", kDrumRate, kBassPeak, [](int r) { return Bass(BassKind::kSub, r); });
   // Kit 1: a tight, clicky kick (also the menu cursor), a clap, a thin hat.
-  add("1b", kDrumRate, 0.9, [](int r) { return Kick({360, 90, 0.012, 0.07, 0.8, 2.5, 0.2}, r, 4); });
-  add("1s", kDrumRate, 0.85, [](int r) { return Clap(r, 5); });
-  add("1h", kDrumRate, 0.55, [](int r) { return HiHat({0.0, 1.0, 7500, 0.018, 0.1, 0.2, 0.3}, r, 6); });
-  add("bb2", kDrumRate, 0.85, [](int r) { return Bass(BassKind::kAcid, r); });
+  add("1b", kDrumRate, kKickPeak, [](int r) { return Kick({360, 90, 0.012, 0.07, 0.8, 2.5, 0.2}, r, 4); });
+  add("1s", kDrumRate, kSnarePeak, [](int r) { return Clap(r, 5); });
+  add("1h", kDrumRate, kHatPeak, [](int r) { return HiHat({0.0, 1.0, 7500, 0.018, 0.1, 0.2, 0.3}, r, 6); });
+  add("bb2", kDrumRate, kBassPeak, [](int r) { return Bass(BassKind::kAcid, r); });
   // Kit 2: a long boom, a snappy tonal snare, metallic hats.
-  add("808b", kDrumRate, 0.92, [](int r) { return Kick({125, 47, 0.05, 0.45, 0.15, 1.1, 0.9}, r, 7); });
-  add("808s", kDrumRate, 0.85, [](int r) { return Snare({238, 476, 0.08, 0.07, 2500, 10000, 0.6, 0.3}, r, 8); });
-  add("808h", kDrumRate, 0.6, [](int r) { return HiHat({1.0, 0.15, 5500, 0.03, 0.2, 0.3, 0.45}, r, 9); });
-  add("bb3", kDrumRate, 0.9, [](int r) { return Bass(BassKind::kBoom, r); });
+  add("808b", kDrumRate, kKickPeak, [](int r) { return Kick({125, 47, 0.05, 0.45, 0.15, 1.1, 0.9}, r, 7); });
+  add("808s", kDrumRate, kSnarePeak, [](int r) { return Snare({238, 476, 0.08, 0.07, 2500, 10000, 0.6, 0.3}, r, 8); });
+  add("808h", kDrumRate, kHatPeak, [](int r) { return HiHat({1.0, 0.15, 5500, 0.03, 0.2, 0.3, 0.45}, r, 9); });
+  add("bb3", kDrumRate, kBassPeak, [](int r) { return Bass(BassKind::kBoom, r); });
   // Kit 3: the same ideas through a cheap, crunchy sampler.
-  add("404b", kDrumRate, 0.9, [](int r) {
+  add("404b", kDrumRate, kKickPeak, [](int r) {
     std::vector<double> s = Kick({170, 55, 0.02, 0.17, 0.4, 3.0, 0.4}, r, 10);
     Crush(s, 6, 2);
     return s;
   });
-  add("404s", kDrumRate, 0.85, [](int r) {
+  add("404s", kDrumRate, kSnarePeak, [](int r) {
     std::vector<double> s = Snare({210, 350, 0.04, 0.1, 1200, 7000, 0.4, 0.25}, r, 11);
     Drive(s, 2.5);
     Crush(s, 6, 2);
     return s;
   });
-  add("404h", kDrumRate, 0.55, [](int r) {
+  add("404h", kDrumRate, kHatPeak, [](int r) {
     std::vector<double> s = HiHat({0.3, 0.8, 5000, 0.022, 0.12, 0.3, 0.35}, r, 12);
     Crush(s, 5, 2);
     return s;
   });
-  add("bb4", kDrumRate, 0.85, [](int r) { return Bass(BassKind::kLoFi, r); });
+  add("bb4", kDrumRate, kBassPeak, [](int r) { return Bass(BassKind::kLoFi, r); });
 
   const char* instruments[4] = {"s", "d", "t", "cd"};
   for (int i = 0; i < 4; ++i)
     for (int level = 0; level < 4; ++level)
-      add(instruments[i] + std::to_string(level + 1), kMelodyRate, 0.6,
+      add(instruments[i] + std::to_string(level + 1), kMelodyRate, kMelodyPeak,
           [i, level](int r) { return Melody(i, level, r); });
 
-  add("beauty", kEffectRate, 0.85, [](int r) { return ConfirmChime(r); });
-  add("wonder", kEffectRate, 0.9, [](int r) { return BossDown(r); });
-  add("ouch", kEffectRate, 0.85, [](int r) { return ShipHit(r); });
+  add("beauty", kEffectRate, kEffectPeak, [](int r) { return ConfirmChime(r); });
+  add("wonder", kEffectRate, kEffectPeak, [](int r) { return BossDown(r); });
+  add("ouch", kEffectRate, kEffectPeak, [](int r) { return ShipHit(r); });
   return jobs;
 }
 
