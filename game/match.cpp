@@ -45,17 +45,10 @@ constexpr int32_t kClockStart = 99;
 constexpr int32_t kReplayLoopFrames = 10890;
 constexpr int32_t kSurvivalCap = 3599 * 60;  // 59:59 on the HUD's minutes:seconds
 
-constexpr PadState kLeaveBits[] = {0x1000, 0x2000};
+constexpr PadState kLeaveBits = 0x1000 | 0x2000;
 
 bool AnyEndFlag() {
   return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag;
-}
-
-bool Pad1PressedLeave() {
-  for (PadState bits : kLeaveBits) {
-    if (Pad1Pressed(bits)) return true;
-  }
-  return false;
 }
 
 bool HasClock(GameMode mode) {
@@ -149,7 +142,7 @@ void UpdateMatchRules(ScMusic& music) {
     }
   }
 
-  if (CurrentMode == music_lp && Pad1PressedLeave()) GameOverFlag = 1;
+  if (CurrentMode == music_lp && Pad1Pressed(kLeaveBits)) GameOverFlag = 1;
 
   if (HasClock(CurrentMode) && CurrentScreen == kScreenPlaying && ReadyFlag == 0 &&
       !AnyEndFlag()) {
@@ -181,7 +174,7 @@ void UpdateResultScreen() {
   }
 
   if (CurrentMode == shooting_pl || CurrentMode == shooting_lp) {
-    if (++ResultTicks > kResultFrames || Pad1PressedLeave()) {
+    if (++ResultTicks > kResultFrames || Pad1Pressed(kLeaveBits)) {
       ResultTicks = 0;
       CurrentScreen = kScreenTitle;
     }

@@ -469,13 +469,7 @@ bool DecodeOgg(const std::vector<uint8_t>& bytes, Decoded& out) {
 int LoadSoundFile(const char* path) {
   if (path == nullptr || path[0] == '\0') return -1;
   std::vector<uint8_t> bytes;
-  std::string name(path);
-  if (!ReadWholeFile(name, bytes)) {
-    // Paths written for the original platform use backslashes.
-    if (name.find('\\') == std::string::npos) return -1;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    if (!ReadWholeFile(name, bytes)) return -1;
-  }
+  if (!ReadWholeFile(path, bytes)) return -1;
   Decoded d;
   bool ok = false;
   if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&

@@ -282,7 +282,7 @@ int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int fill) {
   }
   hline(x1, x2, y1);
   if (y2 - 1 > y1) hline(x1, x2, y2 - 1);
-  if (y2 - y1 > 2) {
+  if (y2 - 1 > y1 + 1) {
     vline(x1, y1 + 1, y2 - 1);
     if (x2 - 1 > x1) vline(x2 - 1, y1 + 1, y2 - 1);
   }
@@ -292,13 +292,17 @@ int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int fill) {
 int DrawGraph(int x, int y, int image, int transparent) {
   const Image* im = Lookup(image);
   if (!im) return -1;
-  const int x0 = std::max(x, gClipX1), x1 = std::min(x + im->width, gClipX2);
-  const int y0 = std::max(y, gClipY1), y1 = std::min(y + im->height, gClipY2);
+  // In 64 bits: x + width must not overflow for any x.
+  const int64_t left = x, top = y;
+  const int x0 = static_cast<int>(std::max<int64_t>(left, gClipX1));
+  const int x1 = static_cast<int>(std::min<int64_t>(left + im->width, gClipX2));
+  const int y0 = static_cast<int>(std::max<int64_t>(top, gClipY1));
+  const int y1 = static_cast<int>(std::min<int64_t>(top + im->height, gClipY2));
   if (x0 >= x1 || y0 >= y1) return 0;
   const Tint tint = CurrentTint();
   Dispatch(transparent != 0, [&]<bool kSkip, bool kShade>() {
     for (int dy = y0; dy < y1; ++dy) {
-      const uint32_t* src = im->pixels.data() + static_cast<size_t>(dy - y) * im->width + (x0 - x);
+      const uint32_t* src = im->pixels.data() + static_cast<size_t>(dy - top) * im->width + (x0 - left);
       uint32_t* dst = gScreen + dy * kScreenWidth + x0;
       for (int n = x1 - x0; n > 0; --n) Put<kSkip, kShade>(dst++, *src++, tint);
     }

@@ -120,7 +120,9 @@ void ClosePad(Pad& p) {
 }
 
 // A SDL controller button as the kit's button number; -1 for the d-pad and
-// the buttons the kit has no number for.
+// the buttons the kit has no number for. The triggers (axes in SDL) are
+// buttons 6 and 7, so that back and start land on 8 and 9, the buttons that
+// start and leave a game, as they do on the usual sixteen-bit-era pads.
 int ControllerButton(uint8_t button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A: return 0;
@@ -129,10 +131,8 @@ int ControllerButton(uint8_t button) {
     case SDL_CONTROLLER_BUTTON_Y: return 3;
     case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return 4;
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return 5;
-    case SDL_CONTROLLER_BUTTON_BACK: return 6;
-    case SDL_CONTROLLER_BUTTON_START: return 7;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return 8;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return 9;
+    case SDL_CONTROLLER_BUTTON_BACK: return 8;
+    case SDL_CONTROLLER_BUTTON_START: return 9;
     default: return -1;
   }
 }
@@ -269,6 +269,9 @@ void InputHandleEvent(const SDL_Event& e) {
       if (!p || !p->controller) break;
       if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) p->axisX = e.caxis.value;
       if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) p->axisY = e.caxis.value;
+      // Triggers run 0..32767; past half-way they count as held.
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) SetBit(p->buttons, 0x10u << 6, e.caxis.value > 16384);
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) SetBit(p->buttons, 0x10u << 7, e.caxis.value > 16384);
       Refresh(*p);
       break;
     }

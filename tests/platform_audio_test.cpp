@@ -694,14 +694,6 @@ TEST_F(HeadlessAudio, RefusesMissingShortCorruptAndOversizedFiles) {
   EXPECT_GE(LoadSoundFile(WriteFile("good.wav", good).c_str()), 0);
 }
 
-TEST_F(HeadlessAudio, AcceptsBackslashSeparatedPaths) {
-  fs::create_directories(dir_ / "sound");
-  WriteFile("sound/kick.wav", WavBytes(1, 16, 22050, Constant(100, 0.5f)));
-  const std::string windowsStyle = dir_.string() + "\\sound\\kick.wav";
-  EXPECT_GE(LoadSoundFile(windowsStyle.c_str()), 0);
-  EXPECT_EQ(LoadSoundFile((dir_.string() + "\\sound\\none.wav").c_str()), -1);
-}
-
 // ------------------------------------------------------------ music ticks
 
 struct TickScript {
