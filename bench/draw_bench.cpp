@@ -12,6 +12,7 @@
 
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "tests/fixture_files.h"
 
 namespace {
 
@@ -19,30 +20,11 @@ constexpr int kBullets = 4090;
 
 // A bottom-up 24-bit BMP of a w x h disc in the see-through colour's frame.
 std::string WriteDisc(int w, int h) {
-  const int stride = (w * 3 + 3) & ~3;
-  std::vector<uint8_t> b(54 + static_cast<size_t>(stride) * h, 0);
-  auto put32 = [&b](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  b[26] = 1;
-  b[28] = 24;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
-      const bool in = dx * dx + dy * dy < (w / 2.0) * (h / 2.0);
-      uint8_t* p = b.data() + 54 + static_cast<size_t>(h - 1 - y) * stride + 3 * x;
-      p[0] = in ? 40 : 128;                            // blue
-      p[1] = in ? static_cast<uint8_t>(20 * x) : 255;  // green
-      p[2] = in ? 250 : 0;                             // red
-    }
-  }
+  const std::vector<uint8_t> b = fixture::BmpBytes(w, h, [w, h](int x, int y) -> uint32_t {
+    const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
+    const bool in = dx * dx + dy * dy < (w / 2.0) * (h / 2.0);
+    return in ? 0xFA0028u | static_cast<uint32_t>(static_cast<uint8_t>(20 * x)) << 8 : 0x00FF80u;
+  });
   char name[] = "/tmp/tambrel-bench-XXXXXX";
   const int fd = mkstemp(name);
   if (fd < 0) return {};

@@ -51,6 +51,14 @@ bool AnyEndFlag() {
   return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag;
 }
 
+void ClearEndFlags() {
+  TimeUpFlag = 0;
+  Player1WinFlag = 0;
+  Player2WinFlag = 0;
+  GameOverFlag = 0;
+  RecordEndFlag = 0;
+}
+
 bool HasClock(GameMode mode) {
   return mode == shooting_pl || mode == music_rc || mode == taisen;
 }
@@ -79,11 +87,7 @@ void ResetMatchState() {
   ReadyTicks = 0;
   GoFlag = 0;
   GoTicks = 0;
-  TimeUpFlag = 0;
-  Player1WinFlag = 0;
-  Player2WinFlag = 0;
-  GameOverFlag = 0;
-  RecordEndFlag = 0;
+  ClearEndFlags();
   EndTicks = 0;
   SkipResult = 0;
   ResultTicks = 0;
@@ -113,11 +117,7 @@ void UpdateMatchRules(ScMusic& music) {
     music.Pause();
     if (++EndTicks > kEndMessageFrames) {
       if (CurrentMode == shooting_pl && Player2WinFlag) SkipResult = 1;
-      TimeUpFlag = 0;
-      Player1WinFlag = 0;
-      Player2WinFlag = 0;
-      GameOverFlag = 0;
-      RecordEndFlag = 0;
+      ClearEndFlags();
       EndTicks = 0;
       ComputeScore();
       if ((CurrentMode == shooting_pl || CurrentMode == shooting_lp) && !SkipResult) music.Play();

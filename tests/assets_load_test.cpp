@@ -14,6 +14,7 @@
 #include "game/assets.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "tests/fixture_files.h"
 
 namespace {
 
@@ -45,61 +46,11 @@ const unsigned char kSmallJpeg[] = {
     0xff, 0xd9
 };
 
-void WriteFile(const fs::path& path, const std::vector<unsigned char>& bytes) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
-void WriteBmp(const fs::path& path, int width, int height,
-              const std::function<uint32_t(int x, int y)>& colourAt) {
-  const int rowBytes = (width * 3 + 3) & ~3;
-  const uint32_t imageBytes = static_cast<uint32_t>(rowBytes * height);
-  std::vector<unsigned char> b(54 + imageBytes, 0);
-  auto put32 = [&b](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, 54 + imageBytes);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  b[26] = 1;
-  b[28] = 24;
-  put32(34, imageBytes);
-  for (int y = 0; y < height; ++y) {
-    unsigned char* row = &b[54 + static_cast<size_t>(height - 1 - y) * rowBytes];
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = colourAt(x, y);
-      row[3 * x] = static_cast<unsigned char>(c);
-      row[3 * x + 1] = static_cast<unsigned char>(c >> 8);
-      row[3 * x + 2] = static_cast<unsigned char>(c >> 16);
-    }
-  }
-  WriteFile(path, b);
-}
+
 
 void WriteWav(const fs::path& path, uint32_t frames) {
-  std::vector<unsigned char> b;
-  auto put = [&b](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-  };
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  put(36 + frames * 2, 4);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put(16, 4);
-  put(1, 2);
-  put(1, 2);
-  put(22050, 4);
-  put(44100, 4);
-  put(2, 2);
-  put(16, 2);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  put(frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i) put(static_cast<uint16_t>((i / 20) % 2 ? 6000 : -6000), 2);
-  WriteFile(path, b);
+  fixture::WriteBytes(path, fixture::WavBytes(22050, fixture::SquareWave(frames, 20, 6000)));
 }
 
 // Every image entry of the game and the file it must come from.
@@ -184,9 +135,9 @@ class Assets : public ::testing::Test {
     const std::vector<ImageEntry> entries = AllImageEntries();
     for (size_t i = 0; i < entries.size(); ++i) {
       if (IsJpeg(entries[i].path)) {
-        WriteFile(entries[i].path, std::vector<unsigned char>(std::begin(kSmallJpeg), std::end(kSmallJpeg)));
+        fixture::WriteBytes(entries[i].path, std::vector<unsigned char>(std::begin(kSmallJpeg), std::end(kSmallJpeg)));
       } else {
-        WriteBmp(entries[i].path, static_cast<int>(i) + 1, 2,
+        fixture::WriteBmp(entries[i].path, static_cast<int>(i) + 1, 2,
                  [](int x, int y) { return x == 0 && y == 0 ? kSeeThrough : 0x405060u; });
       }
     }
@@ -227,7 +178,7 @@ TEST_F(Assets, EachJpegEntryHasItsOwnFile) {
     if (!IsJpeg(alone.path)) continue;
     SCOPED_TRACE(alone.path);
     RemoveEveryFile();
-    WriteFile(alone.path, std::vector<unsigned char>(std::begin(kSmallJpeg), std::end(kSmallJpeg)));
+    fixture::WriteBytes(alone.path, std::vector<unsigned char>(std::begin(kSmallJpeg), std::end(kSmallJpeg)));
     ResetHandles();
     LoadAllImages();
     for (const ImageEntry& e : entries) EXPECT_EQ(*e.handle != -1, e.handle == alone.handle) << e.path;
@@ -302,7 +253,7 @@ TEST_F(Assets, MissingOrBrokenFilesLeaveOnlyTheirEntryEmpty) {
       RemoveEveryFile();
       WriteEveryFile();
       if (broken) {
-        WriteFile(c.path, {'B', 'M', 1, 2, 3});
+        fixture::WriteBytes(c.path, {'B', 'M', 1, 2, 3});
       } else {
         fs::remove(c.path);
       }

@@ -24,6 +24,7 @@
 
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "tests/headless_kit.h"
 
 namespace {
 
@@ -362,16 +363,11 @@ TEST(GameImages, HighlightedConsoleRowsStandOutFromNormalOnes) {
 }
 
 // The same files through the game's own loaders, as the game loads them.
-class GameAssetsThroughTheKit : public ::testing::Test {
+class GameAssetsThroughTheKit : public HeadlessKitTest {
  protected:
   void SetUp() override {
-    headless::Enable();
-    ASSERT_EQ(KitInit(), 0);
+    HeadlessKitTest::SetUp();
     SetTransparentColor(0, 255, 128);
-  }
-  void TearDown() override {
-    KitEnd();
-    headless::Disable();
   }
 };
 

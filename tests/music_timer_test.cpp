@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "platform/internal.h"
 #include "platform/kit.h"
+#include "tests/headless_kit.h"
 
 namespace {
 
@@ -30,16 +31,8 @@ void LogTick(unsigned id, uintptr_t user) {
   if (log->killOnTick != 0 && log->ticks.size() == log->killOnTick) timeKillEvent(id);
 }
 
-class HeadlessTimer : public ::testing::Test {
+class HeadlessTimer : public HeadlessKitTest {
  protected:
-  void SetUp() override {
-    headless::Enable();
-    ASSERT_EQ(KitInit(), 0);
-  }
-  void TearDown() override {
-    KitEnd();
-    headless::Disable();
-  }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       PumpWindowMessages();

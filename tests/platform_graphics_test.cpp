@@ -19,6 +19,7 @@
 #include "platform/internal.h"
 #include "platform/kit.h"
 #include "platform/kit_local.h"
+#include "tests/fixture_files.h"
 
 namespace {
 
@@ -111,34 +112,9 @@ std::vector<uint8_t> Bytes(const uint8_t* data, size_t size) { return {data, dat
 constexpr uint32_t kKey = 0x00FF80;  // (0, 255, 128)
 constexpr uint32_t kGrey = 0x404040;
 
-// A bottom-up 24-bit BMP.
+// A bottom-up 24-bit BMP of the pixels, row by row.
 std::vector<uint8_t> MakeBmp(int w, int h, const std::vector<uint32_t>& px) {
-  const int stride = (w * 3 + 3) & ~3;
-  const uint32_t dataSize = static_cast<uint32_t>(stride * h), fileSize = 54 + dataSize;
-  std::vector<uint8_t> b(fileSize, 0);
-  auto put32 = [&b](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, fileSize);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  b[26] = 1;
-  b[28] = 24;
-  put32(34, dataSize);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = b.data() + 54 + static_cast<size_t>(h - 1 - y) * stride;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t p = px[static_cast<size_t>(y) * w + x];
-      row[3 * x] = static_cast<uint8_t>(p);
-      row[3 * x + 1] = static_cast<uint8_t>(p >> 8);
-      row[3 * x + 2] = static_cast<uint8_t>(p >> 16);
-    }
-  }
-  return b;
+  return fixture::BmpBytes(w, h, [&](int x, int y) { return px[static_cast<size_t>(y) * w + x]; });
 }
 
 uint32_t Crc32(const uint8_t* p, size_t n) {

@@ -8,6 +8,7 @@
 #include "game/starfield.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "tests/headless_kit.h"
 
 namespace {
 
@@ -42,16 +43,8 @@ std::vector<int> Tail() {
   return tail;
 }
 
-class StarField : public ::testing::Test {
+class StarField : public HeadlessKitTest {
  protected:
-  void SetUp() override {
-    headless::Enable();
-    ASSERT_EQ(KitInit(), 0);
-  }
-  void TearDown() override {
-    KitEnd();
-    headless::Disable();
-  }
 
   static void FreeAll() {
     for (Star& star : StarPool) star = Star{0, 0, 0, 0, 0};

@@ -19,6 +19,7 @@
 #include "game/title_menu.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "tests/fixture_files.h"
 
 namespace {
 
@@ -26,63 +27,10 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kSeeThrough = 0x00ff80;  // red 0, green 255, blue 128
 
-void WriteBmp(const fs::path& path, int width, int height,
-              const std::function<uint32_t(int x, int y)>& colourAt) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  const int rowBytes = (width * 3 + 3) & ~3;
-  const uint32_t imageBytes = static_cast<uint32_t>(rowBytes * height);
-  std::vector<unsigned char> b(54 + imageBytes, 0);
-  auto put32 = [&b](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, 54 + imageBytes);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  b[26] = 1;
-  b[28] = 24;
-  put32(34, imageBytes);
-  for (int y = 0; y < height; ++y) {
-    unsigned char* row = &b[54 + static_cast<size_t>(height - 1 - y) * rowBytes];
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = colourAt(x, y);
-      row[3 * x] = static_cast<unsigned char>(c);
-      row[3 * x + 1] = static_cast<unsigned char>(c >> 8);
-      row[3 * x + 2] = static_cast<unsigned char>(c >> 16);
-    }
-  }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                              static_cast<std::streamsize>(b.size()));
-}
-
 // A short 16-bit mono tone, long enough to be still playing in the frame
 // in which it was started.
 void WriteWav(const fs::path& path) {
-  fs::create_directories(path.parent_path());
-  constexpr uint32_t kRate = 22050;
-  constexpr uint32_t kFrames = kRate / 2;
-  std::vector<unsigned char> b;
-  auto put = [&b](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-  };
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  put(36 + kFrames * 2, 4);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put(16, 4);
-  put(1, 2);
-  put(1, 2);
-  put(kRate, 4);
-  put(kRate * 2, 4);
-  put(2, 2);
-  put(16, 2);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  put(kFrames * 2, 4);
-  for (uint32_t i = 0; i < kFrames; ++i) put(static_cast<uint16_t>((i / 25) % 2 ? 8000 : -8000), 2);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                              static_cast<std::streamsize>(b.size()));
+  fixture::WriteBytes(path, fixture::WavBytes(22050, fixture::SquareWave(22050 / 2, 25, 8000)));
 }
 
 uint32_t DigitColour(int d) { return 0x100000u * static_cast<uint32_t>(d + 1) + 0x0040c0u; }
@@ -117,14 +65,14 @@ class TitleMenu : public ::testing::Test {
     previous_ = fs::current_path();
     fs::current_path(folder_);
     for (int i = 0; i < 7; ++i) {
-      WriteBmp(fs::path("image/font") / (std::string(kMenuNames[i]) + ".bmp"), kMenuWidths[i],
+      fixture::WriteBmp(fs::path("image/font") / (std::string(kMenuNames[i]) + ".bmp"), kMenuWidths[i],
                kMenuHeights[i], [i](int x, int y) { return x == 1 && y == 1 ? kSeeThrough : MenuColour(i); });
     }
     for (int d = 0; d < 10; ++d) {
-      WriteBmp(fs::path("image/font") / (std::to_string(d) + ".bmp"), 12, 12,
+      fixture::WriteBmp(fs::path("image/font") / (std::to_string(d) + ".bmp"), 12, 12,
                [d](int, int) { return DigitColour(d); });
     }
-    WriteBmp("image/font/hiscore.bmp", 30, 10, [](int, int) { return kLabelColour; });
+    fixture::WriteBmp("image/font/hiscore.bmp", 30, 10, [](int, int) { return kLabelColour; });
     WriteWav("sound/1b.wav");
 
     headless::Enable();
@@ -285,7 +233,7 @@ TEST_F(TitleMenu, NoBestScoreOffThePilotModes) {
 // The title is drawn whole, its see-through colour included.
 TEST_F(TitleMenu, TitleIsDrawnWithoutTransparency) {
   SetTransparentColor(0, 255, 128);
-  WriteBmp("title.bmp", 480, 272, [](int x, int) { return x < 240 ? kSeeThrough : 0x102030u; });
+  fixture::WriteBmp("title.bmp", 480, 272, [](int x, int) { return x < 240 ? kSeeThrough : 0x102030u; });
   TitleImage = LoadGraphFile("title.bmp");
   ASSERT_NE(TitleImage, -1);
   ClearDrawTarget();

@@ -1,0 +1,84 @@
+// Small files the tests write for themselves: 24-bit BMPs and 16-bit WAVs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+namespace fixture {
+
+inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A bottom-up 24-bit BMP; colourAt gives 0x00RRGGBB for each pixel.
+inline std::vector<uint8_t> BmpBytes(int width, int height,
+                                     const std::function<uint32_t(int x, int y)>& colourAt) {
+  const int stride = (width * 3 + 3) & ~3;
+  const uint32_t dataSize = static_cast<uint32_t>(stride * height);
+  std::vector<uint8_t> b(54 + dataSize, 0);
+  auto put32 = [&b](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, 54 + dataSize);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  b[26] = 1;
+  b[28] = 24;
+  put32(34, dataSize);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = b.data() + 54 + static_cast<size_t>(height - 1 - y) * stride;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = colourAt(x, y);
+      row[3 * x] = static_cast<uint8_t>(c);
+      row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
+      row[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+    }
+  }
+  return b;
+}
+
+inline void WriteBmp(const std::filesystem::path& path, int width, int height,
+                     const std::function<uint32_t(int x, int y)>& colourAt) {
+  WriteBytes(path, BmpBytes(width, height, colourAt));
+}
+
+// A mono 16-bit PCM WAV of the given samples.
+inline std::vector<uint8_t> WavBytes(uint32_t rate, const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> b;
+  auto put = [&b](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  put(36 + dataSize, 4);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(1, 2);  // mono
+  put(rate, 4);
+  put(rate * 2, 4);
+  put(2, 2);
+  put(16, 2);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  put(dataSize, 4);
+  for (int16_t s : samples) put(static_cast<uint16_t>(s), 2);
+  return b;
+}
+
+// A square wave of the given half-period in samples and amplitude.
+inline std::vector<int16_t> SquareWave(uint32_t frames, uint32_t halfPeriod, int16_t amplitude) {
+  std::vector<int16_t> s(frames);
+  for (uint32_t i = 0; i < frames; ++i) s[i] = (i / halfPeriod) % 2 ? amplitude : static_cast<int16_t>(-amplitude);
+  return s;
+}
+
+}  // namespace fixture
