@@ -208,6 +208,28 @@ void SequencerLoopTiming(benchmark::State& state) {
       gapDevDevice.push_back(std::abs(frames * 1000.0 / deviceRate - kStepMs));
     }
 
+    // The dummy device's pace is not steady either: it drifts by as much as
+    // 1 % from one second to the next (its sleeps overrun by varying
+    // amounts), so against the whole run's rate a perfectly even output
+    // still shows uneven gaps. Its own time around each gap is the rate it
+    // kept over the 4 s about it.
+    std::vector<double> gapDevLocal;
+    {
+      size_t p = 0;
+      for (size_t i = 1; i < onsets.size() && progress.size() > 2; ++i) {
+        while (p < progress.size() && progress[p].frames <= onsets[i]) ++p;
+        if (p == progress.size()) break;
+        const auto span = std::chrono::seconds(2);
+        size_t a = p, b = p;
+        while (a > 1 && progress[p].at - progress[a].at < span) --a;
+        while (b + 1 < progress.size() && progress[b].at - progress[p].at < span) ++b;
+        const double secs = std::chrono::duration<double>(progress[b].at - progress[a].at).count();
+        if (secs < 1.0) continue;
+        const double rate = (progress[b].frames - progress[a].frames) / secs;
+        gapDevLocal.push_back(std::abs((onsets[i] - onsets[i - 1]) * 1000.0 / rate - kStepMs));
+      }
+    }
+
     // From a step's tick to the moment the mixer had rendered its onset
     // (the first capture poll that saw the onset's frame).
     std::vector<double> tickToSound;
@@ -232,10 +254,16 @@ void SequencerLoopTiming(benchmark::State& state) {
     state.counters["onset_gap_dev_device_p99_ms"] = Percentile(gapDevDevice, 0.99);
     state.counters["onset_gap_dev_device_max_ms"] =
         gapDevDevice.empty() ? 0 : *std::max_element(gapDevDevice.begin(), gapDevDevice.end());
+    state.counters["onset_gap_dev_local_p99_ms"] = Percentile(gapDevLocal, 0.99);
+    state.counters["onset_gap_dev_local_max_ms"] =
+        gapDevLocal.empty() ? 0 : *std::max_element(gapDevLocal.begin(), gapDevLocal.end());
     state.counters["schedule_latency_ms"] = kitimpl::kScheduleLatencyFrames * 1000.0 / kitimpl::kMixRate;
     state.counters["tick_to_render_mean_ms"] = Mean(tickToSound);
     state.counters["tick_to_render_p99_ms"] = Percentile(tickToSound, 0.99);
     state.counters["late_schedules"] = static_cast<double>(kitimpl::AudioLateScheduleCount());
+    const kitimpl::AudioClockState clock = kitimpl::AudioDeviceClock();
+    state.counters["clock_rate_hz"] = clock.rate;
+    state.counters["clock_restarts"] = static_cast<double>(clock.restarts);
     gLog = nullptr;
   }
 

@@ -210,6 +210,7 @@ void BM_ScheduledStartsRealMixer(benchmark::State& state) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const uint64_t late = kitimpl::AudioLateScheduleCount();
+    const kitimpl::AudioClockState clock = kitimpl::AudioDeviceClock();
     size_t frames = 0;
     const int16_t* s = headless::CapturedSamples(&frames);
     std::vector<double> onsets;
@@ -240,6 +241,7 @@ void BM_ScheduledStartsRealMixer(benchmark::State& state) {
     state.counters["gap_dev_p99_samples"] = r.p99;
     state.counters["gap_dev_max_samples"] = r.maxAbs;
     state.counters["late_schedules"] = static_cast<double>(late);
+    state.counters["clock_restarts"] = static_cast<double>(clock.restarts);
   }
 }
 BENCHMARK(BM_ScheduledStartsRealMixer)

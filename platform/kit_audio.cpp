@@ -77,11 +77,16 @@ uint64_t gEventOrder = 0;
 uint64_t gLateSchedules = 0;
 int64_t gMixPos = 0;  // next output sample to be mixed
 SDL_AudioDeviceID gDevice = 0;
-// Device mode: steady-clock time at which output sample 0 is heard. The
-// audio thread reads the steady clock itself rather than the kit's clock,
-// which is only safe to read once the kit has started.
-bool gHaveOrigin = false;
-int64_t gOriginNs = 0;
+// Device mode: the steady-clock time of each output sample, fitted to the
+// device's callbacks. gClock belongs to the audio thread (AudioInit resets it
+// before the device's thread exists); each callback hands its line over to
+// gLine under the lock. The audio thread reads the steady clock itself
+// rather than the kit's clock, which is only safe to read once the kit has
+// started.
+kitimpl::DeviceClock gClock;
+bool gHaveLine = false;
+kitimpl::DeviceLine gLine;
+uint64_t gClockRestarts = 0;
 float gScratch[kChunkFrames * 2];
 
 // Capture buffer, allocated outside the lock by CaptureAudio.
@@ -118,12 +123,6 @@ int64_t NsToFrames(int64_t ns) {
     sec -= 1;
   }
   return sec * kMixRate + rem * kMixRate / kNsPerSecond;
-}
-
-int64_t FramesToNs(int64_t frames) {
-  int64_t sec = frames / kMixRate;
-  int64_t rem = frames % kMixRate;
-  return sec * kNsPerSecond + rem * kNsPerSecond / kMixRate;
 }
 
 Slot* Lookup(int handle) {
@@ -255,7 +254,7 @@ int64_t SteadyNs() {
 
 // The output sample heard at kit time ns.
 int64_t SampleOfNs(int64_t ns) {
-  if (gMode == Mode::kDevice) return NsToFrames(ns + (SteadyNs() - kitimpl::NowNs()) - gOriginNs);
+  if (gMode == Mode::kDevice) return gLine.SampleAt(ns + (SteadyNs() - kitimpl::NowNs()));
   return NsToFrames(ns);
 }
 
@@ -273,7 +272,7 @@ void CatchUpSilently() {
 int64_t ScheduleTarget() {
   const int64_t tick = kitimpl::CurrentTickTimeNs();
   if (tick < 0 || gMode == Mode::kNone) return -1;
-  if (gMode == Mode::kDevice && !gHaveOrigin) return -1;
+  if (gMode == Mode::kDevice && !gHaveLine) return -1;
   const int64_t target = SampleOfNs(tick) + kitimpl::kScheduleLatencyFrames;
   if (target < gMixPos) {
     ++gLateSchedules;
@@ -299,19 +298,14 @@ void SDLCALL DeviceCallback(void*, Uint8* stream, int len) {
   const int64_t frames = len / static_cast<int>(2 * sizeof(float));
   const int64_t now = SteadyNs();
   std::memset(stream, 0, static_cast<size_t>(len));
+  // Fitted before taking the lock: the clock is this thread's alone, and it
+  // counts the frames handed out just as gMixPos does in device mode.
+  const kitimpl::DeviceLine line = gClock.Observe(now, static_cast<int>(frames));
+  const uint64_t restarts = gClock.restarts();
   std::lock_guard<std::mutex> lock(gMutex);
-  // The first frame of this buffer is heard once the buffer ahead of it
-  // has played. Callback times jitter; an average over the last few dozen
-  // callbacks follows both that jitter (smoothed) and a device whose clock
-  // runs a little fast or slow. A jump of more than a buffer (a stall, an
-  // underrun) starts the average afresh.
-  const int64_t measured = now + FramesToNs(frames) - FramesToNs(gMixPos);
-  if (!gHaveOrigin || std::abs(measured - gOriginNs) > FramesToNs(2 * kitimpl::kDeviceBufferFrames)) {
-    gOriginNs = measured;
-    gHaveOrigin = true;
-  } else {
-    gOriginNs += (measured - gOriginNs) / 16;
-  }
+  gLine = line;
+  gHaveLine = true;
+  gClockRestarts = restarts;
   Render(out, frames);
   for (int64_t i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
   CaptureFrames(out, frames);
@@ -598,7 +592,9 @@ bool AudioInit(bool headless) {
     std::lock_guard<std::mutex> lock(gMutex);
     gEventCount = 0;
     gLateSchedules = 0;
-    gHaveOrigin = false;
+    gHaveLine = false;
+    gLine = kitimpl::DeviceLine();
+    gClockRestarts = 0;
     gCaptureFrames = 0;
     for (Slot& s : gSlots) s.active = false;
     gMixPos = 0;
@@ -621,6 +617,8 @@ bool AudioInit(bool headless) {
   want.samples = kDeviceBufferFrames;
   want.callback = DeviceCallback;
   SDL_AudioSpec have;
+  // No callback can run yet: the device's thread starts below.
+  gClock.Reset();
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) {
     std::fprintf(stderr, "Tambrel: no sound device (%s), running silent\n", SDL_GetError());
@@ -683,6 +681,99 @@ void AudioMixTo(int64_t ns) {
 uint64_t AudioLateScheduleCount() {
   std::lock_guard<std::mutex> lock(gMutex);
   return gLateSchedules;
+}
+
+AudioClockState AudioDeviceClock() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  AudioClockState state;
+  state.ready = gMode == Mode::kDevice && gHaveLine;
+  state.rate = state.ready ? gLine.rate : 0;
+  state.restarts = gClockRestarts;
+  return state;
+}
+
+int64_t DeviceLine::SampleAt(int64_t steadyNs) const {
+  const double ahead = offset + rate * (static_cast<double>(steadyNs - refNs) * 1e-9);
+  return refSample + static_cast<int64_t>(std::floor(ahead));
+}
+
+void DeviceClock::Reset() {
+  head_ = 0;
+  count_ = 0;
+  nextFrame_ = 0;
+  restarts_ = 0;
+  line_ = DeviceLine();
+}
+
+const DeviceLine& DeviceClock::Observe(int64_t ns, int frames) {
+  const int64_t heard = nextFrame_ - frames;
+  nextFrame_ += frames;
+  if (count_ > 0) {
+    // How far the line runs ahead of this callback, and of the one before.
+    const int64_t ahead = line_.SampleAt(ns) - heard;
+    const int64_t aheadBefore = line_.SampleAt(line_.refNs) - line_.refSample;
+    if (ahead - aheadBefore > kJumpFrames || ahead < -kJumpFrames || ahead > kMaxAheadFrames) {
+      count_ = 0;
+      ++restarts_;
+    }
+  }
+  ns_[head_] = ns;
+  heard_[head_] = heard;
+  head_ = (head_ + 1) % kWindow;
+  const bool fresh = count_ == 0;
+  count_ = std::min(count_ + 1, kWindow);
+  Fit(fresh);
+  return line_;
+}
+
+void DeviceClock::Fit(bool fresh) {
+  // Relative to the newest callback, in seconds and samples, so that the
+  // sums stay small whatever the run's length.
+  const int newest = (head_ + kWindow - 1) % kWindow;
+  const int64_t ns0 = ns_[newest];
+  const int64_t heard0 = heard_[newest];
+  auto x = [&](int i) { return static_cast<double>(ns_[i] - ns0) * 1e-9; };
+  auto y = [&](int i) { return static_cast<double>(heard_[i] - heard0); };
+  double rate = line_.rate;
+  if (count_ >= kMinFit) {
+    double mx = 0, my = 0;
+    for (int k = 0; k < count_; ++k) {
+      const int i = (newest + kWindow - k) % kWindow;
+      mx += x(i);
+      my += y(i);
+    }
+    mx /= count_;
+    my /= count_;
+    double sxx = 0, sxy = 0;
+    for (int k = 0; k < count_; ++k) {
+      const int i = (newest + kWindow - k) % kWindow;
+      sxx += (x(i) - mx) * (x(i) - mx);
+      sxy += (x(i) - mx) * (y(i) - my);
+    }
+    if (sxx > 0) {
+      rate = std::clamp(sxy / sxx, kMixRate * (1 - kMaxRateError), kMixRate * (1 + kMaxRateError));
+    }
+  }
+  // Every callback is on time or late, so the device's line is the one
+  // through the earliest of them: no point lies above it.
+  double envelope = 0;
+  for (int k = 1; k < count_; ++k) {
+    const int i = (newest + kWindow - k) % kWindow;
+    envelope = std::max(envelope, y(i) - rate * x(i));
+  }
+  double offset = envelope;
+  if (!fresh) {
+    // The line goes on from where it was at this callback, at the new
+    // rate, and eases towards the envelope; but it never lies below the
+    // newest callback, so that a start scheduled now is never already mixed.
+    const double was = line_.offset + line_.rate * (static_cast<double>(ns0 - line_.refNs) * 1e-9) +
+                       static_cast<double>(line_.refSample - heard0);
+    offset = std::max(0.0, was + std::clamp(envelope - was, -kEaseFrames, kEaseFrames));
+  }
+  line_.refNs = ns0;
+  line_.refSample = heard0;
+  line_.offset = offset;
+  line_.rate = rate;
 }
 
 }  // namespace kitimpl

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -977,6 +979,141 @@ TEST(SilentAudio, HandlesWorkWithoutADevice) {
   EXPECT_EQ(DeleteSoundHandle(h, 0), 0);
   EXPECT_EQ(IsSoundPlaying(h), -1);
   KitEnd();
+}
+
+// ------------------------------------------------------------ the device's clock
+
+// A device seen only through its callbacks. Its own clock is exact: buffer
+// k's first frame is wanted at start + k * 512 / rate, and the frame ahead
+// of it is heard then. Callbacks arrive late by a random amount up to
+// lateMs, every `spikeEvery`-th one a further spikeMs late, and `burst`
+// buffers at a time are asked for back to back (the group's later buffers
+// early, as a card with room for several does).
+struct ClockCase {
+  const char* name;
+  double rate;
+  double lateMs;
+  int burst;
+  int spikeEvery;  // 0: no spikes
+  double spikeMs;
+};
+
+struct SimulatedDevice {
+  explicit SimulatedDevice(const ClockCase& c) : c(c), rng(12345) {}
+  const ClockCase& c;
+  std::mt19937 rng;
+  int64_t startNs = 1'000'000'000;
+  int64_t k = 0;
+  int64_t shiftNs = 0;  // a stall moves the device's clock
+
+  double Uniform() { return static_cast<double>(rng()) / 4294967296.0; }
+  int64_t WantedNs(int64_t buffer) const {
+    return startNs + shiftNs + static_cast<int64_t>(buffer * kitimpl::kDeviceBufferFrames * 1e9 / c.rate);
+  }
+  // The steady-clock time of the next callback.
+  int64_t Next() {
+    const int64_t group = k / c.burst * c.burst;
+    double late = Uniform() * c.lateMs;
+    if (c.spikeEvery > 0 && k % c.spikeEvery == c.spikeEvery - 1) late += c.spikeMs;
+    const int64_t ns = WantedNs(group) + static_cast<int64_t>(late * 1e6) + (k - group) * 20000;
+    ++k;
+    return ns;
+  }
+  // The sample the device really plays at steady time ns.
+  double HeardAt(int64_t ns) const {
+    return static_cast<double>(ns - startNs - shiftNs) * 1e-9 * c.rate - kitimpl::kDeviceBufferFrames;
+  }
+};
+
+constexpr ClockCase kClockCases[] = {
+    {"card on time", 44100.0, 0.0, 1, 0, 0},
+    {"card late up to 2 ms", 44100.0 * (1 + 20e-6), 2.0, 1, 0, 0},
+    {"card 100 ppm slow, pairs", 44100.0 * (1 - 100e-6), 1.0, 2, 0, 0},
+    {"card, some callbacks 15 ms late", 44100.0, 1.0, 1, 37, 15.0},
+    {"device 4 % fast, late up to 1 ms", 45900.0, 1.0, 1, 0, 0},
+};
+
+// Where a start scheduled now would land, against where it should. After
+// the first seconds that difference may sit anywhere within a millisecond
+// (a constant latency), but from one step (119 ms) to the next it must move
+// by well under a millisecond, or the steps would come unevenly; and the
+// line never falls behind the newest callback (no start lands on a sample
+// already mixed).
+TEST(DeviceClock, FollowsTheDevicesRateAndIgnoresLateCallbacks) {
+  constexpr int kStepCallbacks = 10;  // about one step of the sequencer
+  for (const ClockCase& c : kClockCases) {
+    SCOPED_TRACE(c.name);
+    SimulatedDevice device(c);
+    kitimpl::DeviceClock clock;
+    clock.Reset();
+    std::vector<double> error;
+    for (int n = 0; n < 1200; ++n) {  // some 14 s
+      const int64_t ns = device.Next();
+      const int64_t first = int64_t{n} * kitimpl::kDeviceBufferFrames;
+      const kitimpl::DeviceLine& line = clock.Observe(ns, kitimpl::kDeviceBufferFrames);
+      ASSERT_GE(line.SampleAt(ns), first - kitimpl::kDeviceBufferFrames) << "callback " << n;
+      const int64_t probe = ns + 30'000'000;
+      if (n >= 300) error.push_back(static_cast<double>(line.SampleAt(probe)) - device.HeardAt(probe));
+    }
+    EXPECT_NEAR(clock.line().rate, c.rate, c.rate * 30e-6);
+    EXPECT_EQ(clock.restarts(), 0u);
+    double worstStep = 0;
+    for (size_t i = kStepCallbacks; i < error.size(); ++i) {
+      worstStep = std::max(worstStep, std::abs(error[i] - error[i - kStepCallbacks]));
+    }
+    EXPECT_LE(worstStep, 0.00025 * c.rate);
+    // The line is that of the earliest callbacks: the device's own, give or
+    // take a burst's early buffers.
+    const double burstAhead = (c.burst - 1) * kitimpl::kDeviceBufferFrames;
+    EXPECT_GE(*std::min_element(error.begin(), error.end()), burstAhead - 0.001 * c.rate);
+    EXPECT_LE(*std::max_element(error.begin(), error.end()), burstAhead + 0.001 * c.rate);
+  }
+}
+
+// A stall (the machine stopped the device's thread, or the card ran dry)
+// moves the device's clock. A long one starts the fit afresh from there,
+// keeping the rate it had learnt, instead of averaging the old and the new
+// timing; a short one is eased out without uneven steps and without ever
+// falling behind the device.
+TEST(DeviceClock, StallsAreStartedAfreshOrEasedOut) {
+  struct Stall {
+    int64_t ms;
+    bool afresh;
+  };
+  for (const Stall stall : {Stall{60, true}, Stall{500, true}, Stall{20, false}}) {
+    SCOPED_TRACE("stall of " + std::to_string(stall.ms) + " ms");
+    const ClockCase c{"", 45900.0, 1.0, 1, 0, 0};
+    SimulatedDevice device(c);
+    kitimpl::DeviceClock clock;
+    clock.Reset();
+    int n = 0;
+    for (; n < 400; ++n) clock.Observe(device.Next(), kitimpl::kDeviceBufferFrames);
+    device.shiftNs = stall.ms * 1'000'000;
+    std::vector<double> error;
+    for (; n < 2400; ++n) {
+      const int64_t ns = device.Next();
+      const int64_t first = int64_t{n} * kitimpl::kDeviceBufferFrames;
+      const kitimpl::DeviceLine& line = clock.Observe(ns, kitimpl::kDeviceBufferFrames);
+      ASSERT_GE(line.SampleAt(ns), first - kitimpl::kDeviceBufferFrames) << "callback " << n;
+      const int64_t probe = ns + 30'000'000;
+      error.push_back(static_cast<double>(line.SampleAt(probe)) - device.HeardAt(probe));
+    }
+    EXPECT_EQ(clock.restarts(), stall.afresh ? 1u : 0u);
+    EXPECT_NEAR(clock.line().rate, c.rate, c.rate * 30e-6);
+    if (stall.afresh) {
+      for (size_t i = 40; i < error.size(); ++i) {
+        ASSERT_NEAR(error[i], 0.0, 0.0005 * c.rate) << "callback " << 400 + i;
+      }
+    } else {
+      // While the stall is inside the window it also bends the slope, so
+      // the steps are only held to a millisecond here: still far from the
+      // stall itself (20 ms) landing on one step.
+      for (size_t i = 10; i < error.size(); ++i) {
+        ASSERT_LE(std::abs(error[i] - error[i - 10]), 0.001 * c.rate) << "callback " << 400 + i;
+      }
+      EXPECT_NEAR(error.back(), 0.0, 0.0005 * c.rate);
+    }
+  }
 }
 
 }  // namespace
