@@ -54,13 +54,17 @@ inline void WriteBmp(const std::filesystem::path& path, int width, int height,
 // A mono 16-bit PCM WAV of the given samples.
 inline std::vector<uint8_t> WavBytes(uint32_t rate, const std::vector<int16_t>& samples) {
   std::vector<uint8_t> b;
+  b.reserve(44 + samples.size() * 2);
   auto put = [&b](uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
+  auto tag = [&b](const char* text) {
+    for (; *text; ++text) b.push_back(static_cast<uint8_t>(*text));
+  };
   const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  tag("RIFF");
   put(36 + dataSize, 4);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  tag("WAVEfmt ");
   put(16, 4);
   put(1, 2);  // PCM
   put(1, 2);  // mono
@@ -68,7 +72,7 @@ inline std::vector<uint8_t> WavBytes(uint32_t rate, const std::vector<int16_t>& 
   put(rate * 2, 4);
   put(2, 2);
   put(16, 2);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  tag("data");
   put(dataSize, 4);
   for (int16_t s : samples) put(static_cast<uint16_t>(s), 2);
   return b;

@@ -34,9 +34,13 @@ std::string Quote(const std::string& text) {
 // Runs the driver from the current folder.
 Launch RunDriver(const std::vector<std::string>& arguments) {
   std::string command = Quote(TAMBREL_HEADLESS);
-  for (const std::string& argument : arguments) command += " " + Quote(argument);
+  for (const std::string& argument : arguments) {
+    command += ' ';
+    command += Quote(argument);
+  }
   const fs::path errPath = fs::current_path() / "driver-stderr.txt";
-  command += " >/dev/null 2>" + Quote(errPath.string());
+  command += " >/dev/null 2>";
+  command += Quote(errPath.string());
   const int status = std::system(command.c_str());
   Launch launch;
   launch.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
