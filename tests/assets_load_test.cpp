@@ -105,10 +105,6 @@ bool IsJpeg(const std::string& path) { return path.ends_with(".jpg"); }
 class Assets : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tambrel-assets-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
     headless::Enable();
     ASSERT_EQ(KitInit(), 0);
     ResetHandles();
@@ -118,9 +114,6 @@ class Assets : public ::testing::Test {
     KitEnd();
     headless::Disable();
     ResetHandles();
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
 
   static void ResetHandles() {
@@ -155,8 +148,7 @@ class Assets : public ::testing::Test {
     return GetGraphSize(image, &width, &height) == 0 ? width : -1;
   }
 
-  fs::path folder_;
-  fs::path previous_;
+  fixture::ScratchFolder folder_;
 };
 
 TEST_F(Assets, EveryImageComesFromItsOwnFile) {

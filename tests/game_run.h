@@ -41,6 +41,7 @@
 #include "music/sc_music.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "tests/fixture_files.h"
 
 namespace gamerun {
 
@@ -209,32 +210,17 @@ inline Result Run(const Script& script) {
 // A temporary working folder holding links to the game's image/ and sound/
 // folders (TAMBREL_GAME_DIR) and nothing else; entered on construction, left
 // and deleted on destruction. Data files the test needs are written into it.
-class GameFolder {
+class GameFolder : public fixture::ScratchFolder {
  public:
-  GameFolder() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tambrel-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
+  GameFolder() {
     for (const char* name : {"image", "sound"}) {
       const std::filesystem::path source = std::filesystem::path(TAMBREL_GAME_DIR) / name;
-      if (std::filesystem::exists(source)) std::filesystem::create_directory_symlink(source, path_ / name);
+      if (std::filesystem::exists(source)) std::filesystem::create_directory_symlink(source, path() / name);
     }
-    std::filesystem::current_path(path_);
   }
-  ~GameFolder() {
-    std::error_code error;
-    std::filesystem::current_path(previous_, error);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, error);
-    std::filesystem::remove_all(path_, error);
-  }
-  GameFolder(const GameFolder&) = delete;
-  GameFolder& operator=(const GameFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
 
   void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    fixture::WriteBytes(path() / name, bytes);
   }
   void WriteWords(const std::string& name, const std::vector<uint32_t>& words) const {
     std::vector<uint8_t> bytes;
@@ -243,10 +229,7 @@ class GameFolder {
     }
     WriteBytes(name, bytes);
   }
-  std::vector<uint8_t> ReadBytes(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::vector<uint8_t> ReadBytes(const std::string& name) const { return fixture::ReadBytes(path() / name); }
   // Little-endian words; a trailing partial word is dropped.
   std::vector<uint32_t> ReadWords(const std::string& name) const {
     const std::vector<uint8_t> bytes = ReadBytes(name);
@@ -257,11 +240,7 @@ class GameFolder {
     }
     return words;
   }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
+  bool Exists(const std::string& name) const { return std::filesystem::exists(path() / name); }
 };
 
 }  // namespace gamerun

@@ -16,41 +16,16 @@
 #include "game/pads.h"
 #include "music/sc_music.h"
 #include "platform/headless.h"
+#include "tests/fixture_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the test inside a fresh empty folder, as the game's working folder.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/tambrel-match-XXXXXX";
-    path_ = mkdtemp(pattern);
-    previous_ = fs::current_path();
-    fs::current_path(path_);
-  }
-  ~ScratchFolder() {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
+using fixture::ScratchFolder;
 
- private:
-  fs::path path_;
-  fs::path previous_;
-};
-
-std::vector<unsigned char> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using fixture::ReadBytes;
+using fixture::WriteBytes;
 
 std::vector<unsigned char> LittleEndian(std::initializer_list<int32_t> values) {
   std::vector<unsigned char> bytes;

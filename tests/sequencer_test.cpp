@@ -16,6 +16,7 @@
 #include "music/sc_music.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "tests/fixture_files.h"
 
 namespace {
 
@@ -66,28 +67,19 @@ std::string BankFileName(int e) {
 class SampleFolder {
  public:
   explicit SampleFolder(int toneMs = 10, int skipEntry = -1) {
-    char name[] = "/tmp/tambrel-seq-XXXXXX";
-    dir_ = mkdtemp(name);
-    fs::create_directories(dir_ / "sound");
+    fs::create_directories(Dir() / "sound");
     for (int e = 0; e < kSampleCount; ++e) {
       if (e == skipEntry) continue;
-      std::FILE* f = std::fopen((dir_ / "sound" / BankFileName(e)).c_str(), "wb");
+      std::FILE* f = std::fopen((Dir() / "sound" / BankFileName(e)).c_str(), "wb");
       const std::string wav = ToneWav(200.0 + 50.0 * e, toneMs);
       std::fwrite(wav.data(), 1, wav.size(), f);
       std::fclose(f);
     }
-    old_ = fs::current_path();
-    fs::current_path(dir_);
   }
-  const fs::path& Dir() const { return dir_; }
-  ~SampleFolder() {
-    fs::current_path(old_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  const fs::path& Dir() const { return folder_.path(); }
 
  private:
-  fs::path dir_, old_;
+  fixture::ScratchFolder folder_;
 };
 
 // ---------------------------------------------------- what the loop played

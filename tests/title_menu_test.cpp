@@ -60,10 +60,6 @@ void ResetHandles() {
 class TitleMenu : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tambrel-menu-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
     for (int i = 0; i < 7; ++i) {
       fixture::WriteBmp(fs::path("image/font") / (std::string(kMenuNames[i]) + ".bmp"), kMenuWidths[i],
                kMenuHeights[i], [i](int x, int y) { return x == 1 && y == 1 ? kSeeThrough : MenuColour(i); });
@@ -93,9 +89,6 @@ class TitleMenu : public ::testing::Test {
     BestScores[0] = BestScores[1] = 0;
     MenuCursor = 0;
     Input = {0, 0, 0, 0};
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
 
   static uint32_t At(int x, int y) { return headless::Pixels()[y * kScreenWidth + x] & 0xffffffu; }
@@ -106,8 +99,7 @@ class TitleMenu : public ::testing::Test {
     return lit;
   }
 
-  fs::path folder_;
-  fs::path previous_;
+  fixture::ScratchFolder folder_;
 };
 
 struct CursorCase {
