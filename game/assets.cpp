@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "field/field.h"
 #include "platform/kit.h"
 
 int TitleImage = -1;
@@ -45,9 +46,11 @@ void LoadNamedImages(int* handles, const char* const* names, int count) {
 void LoadAllImages() {
   SetTransparentColor(0, 255, 128);
   LoadBackgroundImages();
-  // The field's loaders go here, in this order: ship, boss (with its blasts,
-  // hit explosions, muzzle flashes and lock markers), turret, bullets,
-  // player shot.
+  LoadShipImages();
+  LoadBossImages();  // with the hit explosions, muzzle flashes and lock marker
+  LoadTurretImage();
+  LoadBulletImages();
+  LoadPlayerShotImage();
   LoadHudImages();
   LoadMenuImages();
 }

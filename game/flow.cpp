@@ -1,5 +1,6 @@
 #include "game/flow.h"
 
+#include "field/field.h"
 #include "game/assets.h"
 #include "game/match.h"
 #include "game/pads.h"
@@ -76,7 +77,7 @@ void StartMatch(ScMusic& music) {
   EndTransition();
   CurrentScreen = kScreenPlaying;
   if (CurrentMode == music_rc || CurrentMode == music_lp) {
-    // The ship is taken off the field here: no pilot plays these modes.
+    FieldPool[kShipSlot].inUse = 0;  // no pilot plays these modes
   } else if (CurrentMode == shooting_pl || CurrentMode == shooting_lp) {
     ReadReplayFile();
   }
@@ -116,17 +117,14 @@ void PlayingFrame(ScMusic& music) {
   if (CurrentScreen != kScreenPlaying) return;  // the end message ran out: black
 
   UpdateStarField();
-  // Then, each slotting in here in this order: the HUD digits from the game
-  // state; the field objects, player shots, hit explosions, muzzle flashes
-  // and lock markers (each given the music and pad 1's state); the DJ
-  // console; the overload; the turret set-up from the console; the turrets
-  // armed from the music.
+  // The HUD digits are refreshed here from the game state.
+  UpdateBattleField(music);
 
   // Drawing: the stage panels go first, under the stars.
   DrawStarField();
-  // Over the stars, in this order: player shots, field objects, hit
-  // explosions, muzzle flashes, lock markers, the HUD, and outside the two
-  // music modes the boss's health bar and the lives and bombs.
+  DrawBattleField();
+  // Then the HUD, and outside the two music modes the boss's health bar and
+  // the lives and bombs.
 }
 
 void ResultFrame(ScMusic& music) {
@@ -152,6 +150,27 @@ void StepBackToZero(int value, int cycle, Step step) {
 
 ScMusic* RunningMusic() { return Running; }
 
+void UpdateBattleField(ScMusic& music) {
+  const PadState pilot = Input.Pad1Now;
+  UpdateFieldObjects(music, pilot);
+  UpdatePlayerShots(music, pilot);
+  UpdateHitExplosions(music, pilot);
+  UpdateMuzzleFlashes(music, pilot);
+  UpdateLockMarkers(music, pilot);
+  UpdateDjConsole(music);
+  UpdateOverload(music);
+  ApplyConsoleToTurret();
+  ArmTurretsFromMusic(music);
+}
+
+void DrawBattleField() {
+  DrawPlayerShots();
+  DrawFieldObjects();
+  DrawHitExplosions();
+  DrawMuzzleFlashes();
+  DrawLockMarkers();
+}
+
 void ResetGameState(bool atStartUp) {
   CurrentScreen = kScreenTitle;
   FadeActive = 0;
@@ -162,17 +181,27 @@ void ResetGameState(bool atStartUp) {
   NoiseFrame = 0;
 
   ResetMatchState();
-  // The overload's bullet counters go back to 0 here.
+  BulletsOnScreen = 0;
+  BulletsFired = 0;
   ClearReplayBuffer();
-  // The field's pools are emptied here: field objects, player shots, hit
-  // explosions, muzzle flashes, lock markers.
+  InitFieldObjects();
+  ClearPlayerShots();
+  ClearHitExplosions();
+  ClearMuzzleFlashes();
+  ClearLockMarkers();
 
-  // The turret settings are reset here.
+  ResetTurretSettings();
   if (atStartUp) LoadEffectSounds();
-  // Then the DJ console, the HUD sprites and the overload are reset here.
+  ResetDjConsole();
+  // The HUD sprites are set up here, which puts the console's cursor back
+  // on row 0.
+  ConsoleRow = 0;
+  ResetOverload();
   InitMenuSprites();
   InitStarField();
-  // Then the boss state, the stage panels' pulse and the field shake.
+  ResetBossState();
+  // The stage panels' pulse is reset here.
+  ResetFieldShake();
 }
 
 void ResetGame(bool atStartUp) {

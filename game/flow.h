@@ -35,6 +35,14 @@ int GameMain();
 // headless driver's state lines).
 ScMusic* RunningMusic();
 
+// The playing frame's field work, in its order: the five pools' behaviours
+// (given pad 1's state), the DJ console, the overload, the turret set-up
+// from the console and the turrets armed from the music.
+void UpdateBattleField(ScMusic& music);
+// The field's drawing, over the stars: player shots, field objects, hit
+// explosions, muzzle flashes, lock markers.
+void DrawBattleField();
+
 void ResetGame(bool atStartUp);
 void ResetGameState(bool atStartUp);
 void ReturnToTitle(ScMusic& music);

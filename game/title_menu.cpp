@@ -1,5 +1,6 @@
 #include "game/title_menu.h"
 
+#include "field/sprite.h"
 #include "game/assets.h"
 #include "game/match.h"
 #include "game/pads.h"
@@ -9,17 +10,16 @@ int32_t MenuCursor;
 
 namespace {
 
-// The four fields of a sprite that the menu reads; the menu keeps them in a
-// record of its own until the field's sprite records exist. The menu's
-// sprites never move and are rebuilt from the same template in every reset.
-struct MenuSprite {
-  int32_t x;
-  int32_t y;
-  const int* images;
-  int32_t frame;
-};
-
-constexpr MenuSprite kMenuItemTemplate = {0, 208, MenuImages, 0};
+// The menu reads four fields of its sprites: the corner, the image table and
+// the frame. They never move and are rebuilt from the same template in
+// every reset.
+constexpr SpriteTemplate MakeMenuItemTemplate() {
+  SpriteObject o = HudTemplateBase();
+  o.y = 208;
+  o.images = MenuImages;
+  return o;
+}
+constexpr SpriteTemplate kMenuItemTemplate = MakeMenuItemTemplate();
 
 constexpr int kMenuItems = 6;
 constexpr int kArrowsImage = 6;
@@ -37,12 +37,10 @@ constexpr int32_t kHiscoreDigitsY = 188;
 constexpr int32_t kDigitPitch = 12;
 constexpr int32_t kHiscoreShown = 99999;
 
-MenuSprite MenuItemSprites[kMenuItems];
-MenuSprite MenuArrowsSprite;
+SpriteObject MenuItemSprites[kMenuItems];
+SpriteObject MenuArrowsSprite;
 
-void DrawMenuSprite(const MenuSprite& sprite) {
-  DrawGraph(sprite.x, sprite.y, sprite.images[sprite.frame], 1);
-}
+void DrawMenuSprite(const SpriteObject& sprite) { DrawGraph(sprite.x, sprite.y, SpriteImage(sprite), 1); }
 
 }  // namespace
 

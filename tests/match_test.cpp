@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "field/field.h"
 #include "game/flow.h"
 #include "game/match.h"
 #include "game/pads.h"
@@ -694,6 +695,12 @@ void LoopBeginFrame(long frame, void* user) {
     // The whole clock is covered frame by frame above; here it is cut short
     // after its first count so that the run stays quick.
     Clock = 1;
+  }
+  // The pilot idles; a ship held in its respawn blink is never hit, so the
+  // lives stay equal and the clock decides.
+  if (CurrentScreen == kScreenPlaying) {
+    FieldPool[kShipSlot].selector = kShipBlinking;
+    FieldPool[kShipSlot].aux1 = 0;
   }
   PadState pad = 0;
   if (frame == 2) pad = 0x1000;

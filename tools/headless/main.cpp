@@ -186,6 +186,8 @@ void EndFrame(long frame, void* user) {
     WriteFlowState(line);
     WriteMatchState(line);
     WriteMusicState(line);
+    WriteFieldState(line);
+    WriteConsoleState(line);
   }
   for (const Screenshot& shot : run.options.screenshots) {
     if (shot.frame == frame && !headless::SavePng(shot.path)) {

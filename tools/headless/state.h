@@ -35,3 +35,7 @@ void WriteFlowState(JsonLine& line);
 void WriteMatchState(JsonLine& line);
 // the sequencer
 void WriteMusicState(JsonLine& line);
+// the battle field: ship, boss, turrets, bullets, overload, effect pools
+void WriteFieldState(JsonLine& line);
+// the DJ console and the turrets' pair flags and rotation speeds
+void WriteConsoleState(JsonLine& line);

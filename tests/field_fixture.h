@@ -1,0 +1,122 @@
+// A fixture for the battle field's rules, frame by frame, without the frame
+// loop: the kit in headless mode (so the field draws into the offscreen
+// picture and GetRandomInt is seeded), the whole game state reset as at a
+// return to the title, then put into a match in play: the playing screen,
+// `mode`, ready message over, input not frozen. A sequencer object is made
+// but not started, so no timer runs; tests move its step by hand.
+//
+//   class ShipRules : public FieldTest {};
+//   TEST_F(ShipRules, ...) {
+//     Pilot(0x40);                // pad 1 holds C from this frame on
+//     Frame();                    // one playing frame of field work
+//     EXPECT_EQ(Ship().x, ...);
+//   }
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "field/field.h"
+#include "game/flow.h"
+#include "game/match.h"
+#include "game/pads.h"
+#include "music/sc_music.h"
+#include "platform/headless.h"
+#include "platform/kit.h"
+
+class FieldTest : public ::testing::Test {
+ protected:
+  // Override to start in another mode.
+  virtual GameMode Mode() const { return shooting_pl; }
+
+  void SetUp() override {
+    headless::Enable();
+    headless::SeedRandom(1);
+    ASSERT_EQ(KitInit(), 0);
+    Input = InputLatch{};
+    ResetGameState(false);
+    CurrentScreen = kScreenPlaying;
+    CurrentMode = Mode();
+    ReadyFlag = 0;
+    InputFrozen = 0;
+    music_ = new ScMusic();
+  }
+
+  void TearDown() override {
+    delete music_;
+    music_ = nullptr;
+    KitEnd();
+    headless::Disable();
+  }
+
+  ScMusic& Music() { return *music_; }
+
+  // This frame's pad states; the previous frame's become Previous, as the
+  // input step does.
+  void Pilot(PadState bits) {
+    Input.Pad1Previous = Input.Pad1Now;
+    Input.Pad1Now = bits;
+  }
+  void Dj(PadState bits) {
+    Input.DjPrevious = Input.DjNow;
+    Input.DjNow = bits;
+  }
+  // Both pads for one frame: the usual way to step a test frame.
+  void Pads(PadState pilot, PadState dj = 0) {
+    Pilot(pilot);
+    Dj(dj);
+  }
+
+  // One playing frame's field work, in the frame loop's order.
+  void Frame() { UpdateBattleField(Music()); }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) Frame();
+  }
+  // The same with the pads held for every frame.
+  void FramesHolding(int count, PadState pilot, PadState dj = 0) {
+    for (int i = 0; i < count; ++i) {
+      Pads(pilot, dj);
+      Frame();
+    }
+  }
+
+  // The sequencer's next step, as the timer would leave it.
+  void SetStep(int16_t step) { Music().step = step; }
+
+  SpriteObject& Ship() { return FieldPool[kShipSlot]; }
+  SpriteObject& Boss() { return FieldPool[kBossSlot]; }
+  SpriteObject& Turret(int n) { return FieldPool[kFirstTurretSlot + n]; }
+
+  long LiveBullets() const {
+    long live = 0;
+    for (int32_t slot = kFirstBulletSlot; slot < kFieldPoolSize; ++slot) live += FieldPool[slot].inUse == 1;
+    return live;
+  }
+  template <int32_t kSlots>
+  static long Live(const SpriteObject (&pool)[kSlots]) {
+    long live = 0;
+    for (const SpriteObject& object : pool) live += object.inUse == 1;
+    return live;
+  }
+
+  // A flying bullet placed by hand (not fired, not counted), for the
+  // collision and flight rules.
+  SpriteObject& PlaceBullet(int32_t slot, double x, double y, double dirX = 0.0, double dirY = 0.0,
+                            double speed = 0.0) {
+    SpriteObject& bullet = FieldPool[slot];
+    bullet = BulletTemplate;
+    bullet.preciseX = x;
+    bullet.preciseY = y;
+    bullet.x = TruncateToInt(x);
+    bullet.y = TruncateToInt(y);
+    bullet.dirX = dirX;
+    bullet.dirY = dirY;
+    bullet.speed1 = speed;
+    bullet.inUse = 1;
+    return bullet;
+  }
+
+ private:
+  ScMusic* music_ = nullptr;
+};
