@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "platform/kit.h"
 #include "tests/fixture_files.h"
+#include "tests/tone_samples.h"
 
 namespace {
 
@@ -24,63 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr int kKick = 0, kSnare = 1, kHiHat = 2, kBass = 3, kMelody = 4;
 
-// ------------------------------------------------------------- fixture WAVs
-
-void PutLe(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-// A mono 16-bit WAV at 22,050 Hz: a tone that starts at full strength on its
-// first sample (a sharp onset) and lasts `ms`, then nothing.
-std::string ToneWav(double hz, int ms) {
-  const int rate = 22050;
-  const int frames = rate * ms / 1000;
-  std::string data;
-  for (int i = 0; i < frames; ++i) {
-    // A square wave: every sample is far from zero, so the onset is exact.
-    const double phase = std::fmod(i * hz / rate, 1.0);
-    PutLe(data, static_cast<uint16_t>(static_cast<int16_t>(phase < 0.5 ? 16000 : -16000)), 2);
-  }
-  std::string wav = "RIFF";
-  PutLe(wav, 36 + static_cast<uint32_t>(data.size()), 4);
-  wav += "WAVEfmt ";
-  PutLe(wav, 16, 4);
-  PutLe(wav, 1, 2);         // PCM
-  PutLe(wav, 1, 2);         // mono
-  PutLe(wav, rate, 4);      // frames per second
-  PutLe(wav, rate * 2, 4);  // bytes per second
-  PutLe(wav, 2, 2);         // block size
-  PutLe(wav, 16, 2);        // bits
-  wav += "data";
-  PutLe(wav, static_cast<uint32_t>(data.size()), 4);
-  return wav + data;
-}
-
-// The bank's file name of entry e under sound/ ("909b.wav").
-std::string BankFileName(int e) {
-  std::string p = SampleBank[e].path;
-  return p.substr(p.find_last_of('\\') + 1);
-}
-
-// A working folder with a sound/ holding every sample of the bank (each its
-// own tone), entered for the test's life and left afterwards.
-class SampleFolder {
- public:
-  explicit SampleFolder(int toneMs = 10, int skipEntry = -1) {
-    fs::create_directories(Dir() / "sound");
-    for (int e = 0; e < kSampleCount; ++e) {
-      if (e == skipEntry) continue;
-      std::FILE* f = std::fopen((Dir() / "sound" / BankFileName(e)).c_str(), "wb");
-      const std::string wav = ToneWav(200.0 + 50.0 * e, toneMs);
-      std::fwrite(wav.data(), 1, wav.size(), f);
-      std::fclose(f);
-    }
-  }
-  const fs::path& Dir() const { return folder_.path(); }
-
- private:
-  fixture::ScratchFolder folder_;
-};
+using tones::BankFileName;
+using tones::Onsets;
+using tones::SampleFolder;
 
 // ---------------------------------------------------- what the loop played
 
@@ -734,23 +681,6 @@ TEST_F(Sequencer, ReturnToTitleStepsEverySettingBackToZero) {
 
 // ----------------------------------------------- the loop in the mixed sound
 
-// Frames where the captured sound rises out of at least `quiet` frames of
-// silence.
-std::vector<size_t> Onsets(const int16_t* lr, size_t frames, int threshold, size_t quiet) {
-  std::vector<size_t> onsets;
-  size_t silent = quiet;
-  for (size_t i = 0; i < frames; ++i) {
-    const int level = std::max(std::abs(lr[2 * i]), std::abs(lr[2 * i + 1]));
-    if (level > threshold) {
-      if (silent >= quiet) onsets.push_back(i);
-      silent = 0;
-    } else {
-      ++silent;
-    }
-  }
-  return onsets;
-}
-
 TEST_F(Sequencer, StepsFallEvery119MsInTheMixedSound) {
   SampleFolder folder(/*toneMs=*/10);
   ScMusic m;
@@ -838,15 +768,8 @@ TEST(SequencerHeadlessRun, MusicLpStepsFallEvery119MsInTheRunsWav) {
     EXPECT_NE(last.find(field), std::string::npos) << field << " in " << last;
   }
 
-  // The WAV: 16-bit stereo at 44.1 kHz after a 44-byte header.
-  std::FILE* w = std::fopen(wav.c_str(), "rb");
-  ASSERT_NE(w, nullptr);
-  std::vector<int16_t> lr;
-  std::fseek(w, 44, SEEK_SET);
-  int16_t buf[4096];
-  size_t got;
-  while ((got = std::fread(buf, sizeof(int16_t), 4096, w)) > 0) lr.insert(lr.end(), buf, buf + got);
-  std::fclose(w);
+  // The WAV: 16-bit stereo at 44.1 kHz.
+  const std::vector<int16_t> lr = tones::ReadDriverWav(wav);
   const double rate = 44100.0;
   std::vector<size_t> on = Onsets(lr.data(), lr.size() / 2, 500, static_cast<size_t>(0.040 * rate));
   // The menu's cursor sound comes before the loop: only what follows the
