@@ -53,6 +53,17 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Little-endian 32-bit words; a trailing partial word is dropped.
+inline std::vector<uint32_t> ReadWords(const std::filesystem::path& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  std::vector<uint32_t> words(bytes.size() / 4);
+  for (size_t i = 0; i < words.size(); ++i) {
+    words[i] = bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16 |
+               static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+  }
+  return words;
+}
+
 // A bottom-up 24-bit BMP; colourAt gives 0x00RRGGBB for each pixel.
 inline std::vector<uint8_t> BmpBytes(int width, int height,
                                      const std::function<uint32_t(int x, int y)>& colourAt) {

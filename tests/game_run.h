@@ -230,16 +230,7 @@ class GameFolder : public fixture::ScratchFolder {
     WriteBytes(name, bytes);
   }
   std::vector<uint8_t> ReadBytes(const std::string& name) const { return fixture::ReadBytes(path() / name); }
-  // Little-endian words; a trailing partial word is dropped.
-  std::vector<uint32_t> ReadWords(const std::string& name) const {
-    const std::vector<uint8_t> bytes = ReadBytes(name);
-    std::vector<uint32_t> words(bytes.size() / 4);
-    for (size_t i = 0; i < words.size(); ++i) {
-      words[i] = bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16 |
-                 static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
-    }
-    return words;
-  }
+  std::vector<uint32_t> ReadWords(const std::string& name) const { return fixture::ReadWords(path() / name); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(path() / name); }
 };
 

@@ -5,7 +5,7 @@
 // Organisation:
 //   catalog.cpp      the one table of every picture: path, size, painter
 //   sounds.cpp       the one table of every sound: path, rate, level, synthesis
-//   dj_script.*      the console model and the two DJ performances
+//   dj_script.*      the two DJ performances, planned on the game's own console
 //   paint_field.cpp  ship, boss, turret, bullets, shots, explosions, flashes, lock
 //   paint_hud.cpp    messages, labels, console rows, digits, menu items, arrows
 //   paint_scenes.cpp title, noise frames, stage panels
@@ -72,8 +72,12 @@ Rgb BulletColour(int colour);
 
 // ---- data files
 constexpr int kReplayWords = 11590;
-std::vector<uint32_t> BattlePerformance();
-std::vector<uint32_t> FirstPerformance();
+// The two DJ performances (dj_script.cpp); empty when a move could not be
+// made as planned. checkpoints, when given, receives the game's state
+// before every move.
+struct DjCheckpoint;
+std::vector<uint32_t> BattlePerformance(std::vector<DjCheckpoint>* checkpoints = nullptr);
+std::vector<uint32_t> FirstPerformance(std::vector<DjCheckpoint>* checkpoints = nullptr);
 
 // ---- files
 // Writes bytes to path through a temporary file beside it and a rename, so

@@ -1,5 +1,9 @@
 #include "tools/assetgen/dj_script.h"
 
+#include <algorithm>
+
+#include "field/field.h"
+#include "game/pads.h"
 #include "tools/assetgen/assetgen.h"
 
 namespace assetgen {
@@ -14,21 +18,113 @@ constexpr int kPressFrames = 3;
 // one applied.
 constexpr int kSettleFrames = 9;
 
-constexpr int kWaysCount[4] = {1, 2, 4, 6};
-constexpr int kBurstCount[4] = {1, 2, 3, 5};
+constexpr int kRows = 6;
+constexpr int kRowValues = 4;  // every row but the drum pattern's
 
-int ValueCount(int row) { return row == kPatternRow ? 14 : 4; }
+// The music timer's period and the frame rate: the step index at the start
+// of a frame follows from them.
+constexpr long long kTickMs = 17;
+constexpr long long kFramesPerSecond = 60;
+constexpr long long kMsPerSecond = 1000;
+
+// A turret left still is stilled pointing left, at the pilot's side; it
+// swings round to there first at this speed (degrees per frame).
+constexpr int kPilotSide = 180;
+constexpr int kSwingBackSpeed = 3;
+// The longest a swing takes to come round: from any angle up to a bound and
+// back to the pilot's side.
+constexpr int kLongestAim = 400;
+
+int ValueCount(int row) { return row == kPatternRow ? kPatternCount : kRowValues; }
+
+int TurningOf(int32_t rotationMode) {
+  for (int turning = 0; turning < kRowValues; ++turning) {
+    if (TurretRotationModeTable[turning] == rotationMode) return turning;
+  }
+  return -1;
+}
 
 }  // namespace
 
-int Rig::BulletsPerFiring() const { return kWaysCount[ways] * kBurstCount[burst]; }
+DjScript::DjScript(int words, std::vector<DjCheckpoint>* checkpoints)
+    : words_(static_cast<size_t>(words), 0), checkpoints_(checkpoints) {
+  // The game as a match finds it: the turrets as made, the console reset,
+  // nothing held on the DJ's pad, and the console in step with the
+  // sequencer, as in a freshly started program.
+  InitFieldObjects();
+  ClearLockMarkers();
+  ResetTurretSettings();
+  ResetDjConsole();
+  ::ConsoleRow = 0;
+  Input = InputLatch{};
+  LastConsoleStep = music_.GetStep();
+}
 
-DjScript::DjScript(int words) : words_(words, 0) {}
+// Word w is the DJ's pad in playing frame w + 1, which the game runs in this
+// order: the turrets turn, the console reads the pad (and applies what waits
+// for a new step), the chosen turret takes its set-up.
+void DjScript::PlayTo(int word) {
+  const int last = std::min(word, static_cast<int>(words_.size()));
+  for (; played_ < last; ++played_) {
+    // The step index as the timer leaves it at the start of the frame: its
+    // ticks since play began, a step every ticksPerStep of them.
+    const long long ticks = played_ * kMsPerSecond / (kFramesPerSecond * kTickMs);
+    music_.step = static_cast<int16_t>(ticks / music_.ticksPerStep % kStepCount);
+    Input.DjPrevious = Input.DjNow;
+    Input.DjNow = words_[static_cast<size_t>(played_)];
+    for (int32_t slot = kFirstTurretSlot; slot < kFirstBulletSlot; ++slot) RunTurret(music_, slot, 0);
+    UpdateDjConsole(music_);
+    ApplyConsoleToTurret();
+  }
+}
+
+ConsoleState ReadConsoleState(ScMusic& music) {
+  ConsoleState s;
+  s.row = ::ConsoleRow;
+  for (int row = 0; row < kRows; ++row) s.values[row] = ConsoleValues[row];
+  for (int n = 0; n < kTurretCount; ++n) {
+    const SpriteObject& t = FieldPool[kFirstTurretSlot + n];
+    s.rigs[n] = {TurningOf(t.rotationMode), TruncateToInt(t.rotationSpeed), t.wayMode, t.burstMode};
+    s.speedModes[n] = t.speedMode;
+    s.pairs[n] = TurretPairFlags[n] == 1;
+  }
+  s.instrument = music.GetMelodyInstrument();
+  s.filter = music.GetMelodyFilter();
+  s.kit = music.GetDrumKit();
+  s.pattern = music.GetDrumPattern();
+  return s;
+}
+
+void ReadTurretAngles(int (&angles)[4]) {
+  for (int n = 0; n < kTurretCount; ++n) angles[n] = FieldPool[kFirstTurretSlot + n].angle;
+}
+
+ConsoleState DjScript::State() {
+  PlayTo(now_);
+  return ReadConsoleState(music_);
+}
+
+int DjScript::Angle(Turret turret) {
+  PlayTo(now_);
+  return FieldPool[kFirstTurretSlot + turret].angle;
+}
+
+void DjScript::Check(bool made) {
+  if (!made) overran_ = true;
+}
 
 void DjScript::At(int frame) {
   // Moves never go back in time; a section that starts before the last one
   // finished simply follows it.
   if (frame > now_) now_ = frame;
+  Mark();
+}
+
+void DjScript::Mark() {
+  if (!checkpoints_) return;
+  DjCheckpoint mark{now_, State(), {}};
+  ReadTurretAngles(mark.angles);
+  checkpoints_->push_back(mark);
 }
 
 void DjScript::Press(uint32_t bit) {
@@ -36,31 +132,33 @@ void DjScript::Press(uint32_t bit) {
     overran_ = true;
     return;
   }
-  words_[now_] |= bit;
-  words_[now_ + 1] |= bit;
+  words_[static_cast<size_t>(now_)] |= bit;
+  words_[static_cast<size_t>(now_) + 1] |= bit;
   now_ += kPressFrames;
 }
 
 void DjScript::MoveTo(int row) {
-  int right = (row - state_.row + 6) % 6;
-  if (right <= 3) {
+  Mark();
+  const int right = (row - State().row + kRows) % kRows;
+  if (right <= kRows / 2) {
     for (int i = 0; i < right; ++i) Press(kRight);
   } else {
-    for (int i = 0; i < 6 - right; ++i) Press(kLeft);
+    for (int i = 0; i < kRows - right; ++i) Press(kLeft);
   }
-  state_.row = row;
+  Check(State().row == row);
 }
 
 void DjScript::Value(int value) {
-  const int n = ValueCount(state_.row);
-  int& v = state_.values[state_.row];
-  int down = (value - v + n) % n;
+  Mark();
+  const ConsoleState s = State();
+  const int n = ValueCount(s.row);
+  const int down = (value - s.values[s.row] + n) % n;
   if (down <= n / 2) {
     for (int i = 0; i < down; ++i) Press(kDown);
   } else {
     for (int i = 0; i < n - down; ++i) Press(kUp);
   }
-  v = value;
+  Check(State().values[s.row] == value);
 }
 
 void DjScript::Select(Turret turret) {
@@ -68,44 +166,43 @@ void DjScript::Select(Turret turret) {
   Value(turret);
 }
 
-void DjScript::Apply() {
-  Press(kButtonB);
-  ConsoleState& s = state_;
-  const int n = s.values[0];
-  if (s.row == kFillRow) {
-    switch (s.values[5]) {
-      case 0: s.speedModes[n] = kFixed; break;
-      case 1: s.speedModes[n] = kRising; break;
-      case 2: s.speedModes[n] = kFalling; break;
-      default:
-        s.speedModes[n] = kFixed;
-        s.pairs[n] = !s.pairs[n];
-        break;
-    }
-  } else {
-    s.rigs[n] = {s.values[1], s.values[4], s.values[2], s.values[3]};
-    switch (s.row) {
-      case kInstrumentRow: s.instrument = s.values[0]; break;
-      case kFilterRow: s.filter = s.values[1]; break;
-      case kKitRow: s.kit = s.values[3]; break;
-      case kPatternRow: s.pattern = s.values[4]; break;
-      default: break;  // a melody generator: notes only
-    }
-  }
-  now_ += kSettleFrames - kPressFrames;
-}
-
-void DjScript::Set(Turret turret, const Rig& rig, ConsoleRow row) {
+void DjScript::Prepare(Turret turret, const Rig& rig, Row row) {
   Select(turret);
   // Visit the rows in cursor order, ending on the row to apply.
   const int values[5] = {turret, rig.turning, rig.ways, rig.burst, rig.speed};
   for (int r = 1; r <= 4; ++r) {
-    if (state_.values[r] == values[r]) continue;
+    if (State().values[r] == values[r]) continue;
     MoveTo(r);
     Value(values[r]);
   }
   MoveTo(row);
+}
+
+void DjScript::Apply() {
+  Mark();
+  Press(kButtonB);
+  now_ += kSettleFrames - kPressFrames;
+}
+
+void DjScript::WaitForAngle(Turret turret, int angle) {
+  const int32_t slot = kFirstTurretSlot + turret;
+  for (int waited = 0; waited < kLongestAim; ++waited) {
+    // The turn the next frame makes, tried on the turret and taken back.
+    PlayTo(now_);
+    const SpriteObject kept = FieldPool[slot];
+    RunTurret(music_, slot, 0);
+    const int32_t next = FieldPool[slot].angle;
+    FieldPool[slot] = kept;
+    if (next == angle) return;
+    ++now_;
+  }
+  overran_ = true;
+}
+
+void DjScript::Set(Turret turret, const Rig& rig, Row row) {
+  Prepare(turret, rig, row);
   Apply();
+  Check(State().rigs[turret] == rig);
 }
 
 void DjScript::SpeedModeOf(Turret turret, SpeedMode mode) {
@@ -113,42 +210,53 @@ void DjScript::SpeedModeOf(Turret turret, SpeedMode mode) {
   MoveTo(kFillRow);
   Value(mode);
   Apply();
+  Check(State().speedModes[turret] == mode);
 }
 
 void DjScript::TogglePair(Turret turret) {
+  const bool paired = State().pairs[turret];
   Select(turret);
   MoveTo(kFillRow);
   Value(3);
   Apply();
+  const ConsoleState s = State();
+  Check(s.pairs[turret] != paired && s.speedModes[turret] == kFixed);
 }
 
 void DjScript::Restore(const ConsoleState& goal) {
-  for (int n = 0; n < 4; ++n) {
-    Turret t = static_cast<Turret>(n);
-    if (state_.pairs[n] != goal.pairs[n]) TogglePair(t);
-    if (state_.speedModes[n] != goal.speedModes[n]) SpeedModeOf(t, static_cast<SpeedMode>(goal.speedModes[n]));
+  for (int n = 0; n < kTurretCount; ++n) {
+    const Turret t = static_cast<Turret>(n);
+    if (State().pairs[n] != goal.pairs[n]) TogglePair(t);
+    if (State().speedModes[n] != goal.speedModes[n]) SpeedModeOf(t, static_cast<SpeedMode>(goal.speedModes[n]));
   }
   // The turret that carries the music settings goes last: its rig and the
   // instrument, filter, kit and pattern are one and the same console rows.
   const int carrier = goal.instrument;
-  for (int n = 0; n < 4; ++n)
-    if (n != carrier && !(state_.rigs[n] == goal.rigs[n])) Set(static_cast<Turret>(n), goal.rigs[n], kMelodyFxRow);
-  const Rig& r = goal.rigs[carrier];
-  Turret c = static_cast<Turret>(carrier);
-  if (r.turning == kStill) {
-    // A still turret keeps the angle it stops at: swing it back toward the
-    // pilot's side first.
-    Set(c, {kSwing, 3, r.ways, r.burst}, kMelodyFxRow);
-    Wait(40);
+  for (int n = 0; n < kTurretCount; ++n) {
+    if (n != carrier && !(State().rigs[n] == goal.rigs[n])) Set(static_cast<Turret>(n), goal.rigs[n], kMelodyFxRow);
   }
-  Set(c, r, kInstrumentRow);
-  if (state_.filter != goal.filter) Set(c, r, kFilterRow);
-  if (state_.kit != goal.kit) Set(c, r, kKitRow);
-  if (state_.pattern != goal.pattern) Set(c, r, kPatternRow);
+  const Rig& r = goal.rigs[carrier];
+  const Turret c = static_cast<Turret>(carrier);
+  const bool aimed = r.turning != kStill || Angle(c) == kPilotSide;
+  if (!aimed) {
+    // A still turret keeps the angle it stops at: swing it round and still
+    // it in the frame in which it points at the pilot's side.
+    Set(c, {kSwing, kSwingBackSpeed, r.ways, r.burst}, kMelodyFxRow);
+    Prepare(c, r, kInstrumentRow);
+    WaitForAngle(c, kPilotSide);
+  } else {
+    Prepare(c, r, kInstrumentRow);
+  }
+  Apply();
+  if (State().filter != goal.filter) Set(c, r, kFilterRow);
+  if (State().kit != goal.kit) Set(c, r, kKitRow);
+  if (State().pattern != goal.pattern) Set(c, r, kPatternRow);
   MoveTo(kFillRow);
   Value(goal.values[kFillRow]);
   MoveTo(goal.row);
-  if (!(state_ == goal)) overran_ = true;  // the goal contradicts itself
+  Check(State() == goal);
+  Check(r.turning != kStill || Angle(c) == kPilotSide);
+  Mark();
 }
 
 // ------------------------------------------------------------ performances
@@ -157,6 +265,8 @@ namespace {
 
 constexpr int Seconds(double s) { return static_cast<int>(s * 60.0); }
 constexpr int kPlayStarts = 300;  // the ready message is over: turrets arm
+// The endless mode replays up to this word, then again from kPlayStarts.
+constexpr int kLoopEndWord = 11190;
 
 // Where every pass of the endless mode starts: a calm groove (pattern 7:
 // four kicks, offbeat hats, bass on the one and the three) with every
@@ -188,8 +298,8 @@ ConsoleState Opening() {
 // again and again from the end of the ready message up to a little after
 // three minutes of play, so the script ends where the ready message left
 // the console: the last bars break the set down to the opening groove.
-std::vector<uint32_t> BattlePerformance() {
-  DjScript dj(kReplayWords);
+std::vector<uint32_t> BattlePerformance(std::vector<DjCheckpoint>* checkpoints) {
+  DjScript dj(kReplayWords, checkpoints);
   const ConsoleState opening = Opening();
 
   // The ready message: set the groove and aim every turret.
@@ -260,14 +370,14 @@ std::vector<uint32_t> BattlePerformance() {
   // 2:50 the breakdown, back to the opening groove for the next pass.
   dj.At(kPlayStarts + Seconds(170));
   dj.Restore(opening);
-  if (dj.Overran() || dj.Now() > 11190) return {};
+  if (dj.Overran() || dj.Now() > kLoopEndWord) return {};
   return dj.Words();
 }
 
 // The recording that comes with the game: a first DJ for the pilot against
 // a replay, livelier than silence and gentler than the endless mode.
-std::vector<uint32_t> FirstPerformance() {
-  DjScript dj(kReplayWords);
+std::vector<uint32_t> FirstPerformance(std::vector<DjCheckpoint>* checkpoints) {
+  DjScript dj(kReplayWords, checkpoints);
   dj.At(12);
   dj.Restore(Opening());
   if (dj.Now() > kPlayStarts) return {};
