@@ -16,14 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "field/field.h"
+#include "game/assets.h"
 #include "game/flow.h"
 #include "game/match.h"
 #include "game/pads.h"
 #include "music/sc_music.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "tests/fixture_files.h"
 
 class FieldTest : public ::testing::Test {
  protected:
@@ -34,16 +37,26 @@ class FieldTest : public ::testing::Test {
     headless::Enable();
     headless::SeedRandom(1);
     ASSERT_EQ(KitInit(), 0);
+    StartPlaying();
+    music_ = new ScMusic();
+  }
+
+  // The game state reset and a match in play in Mode(), as at the start of
+  // every test; a table of cases calls it again before each case.
+  void StartPlaying() {
     Input = InputLatch{};
     ResetGameState(false);
     CurrentScreen = kScreenPlaying;
     CurrentMode = Mode();
     ReadyFlag = 0;
     InputFrozen = 0;
-    music_ = new ScMusic();
   }
 
   void TearDown() override {
+    if (effectsFolder_) {
+      EffectSounds = savedEffects_;
+      effectsFolder_.reset();
+    }
     delete music_;
     music_ = nullptr;
     KitEnd();
@@ -51,6 +64,19 @@ class FieldTest : public ::testing::Test {
   }
 
   ScMusic& Music() { return *music_; }
+
+  // Gives each of the four effects a sound of its own (one short WAV loaded
+  // four times), so that IsSoundPlaying tells which effect a rule started.
+  // The working folder is a scratch one until the test ends.
+  void ListenToEffects() {
+    effectsFolder_ = std::make_unique<fixture::ScratchFolder>();
+    fixture::WriteBytes("effect.wav", fixture::WavBytes(22050, fixture::SquareWave(11025, 50, 8000)));
+    savedEffects_ = EffectSounds;
+    for (int* handle : {&EffectSounds.confirm, &EffectSounds.bossDown, &EffectSounds.shipHit, &EffectSounds.cursor}) {
+      *handle = LoadSoundFile("effect.wav");
+      ASSERT_NE(*handle, -1);
+    }
+  }
 
   // This frame's pad states; the previous frame's become Previous, as the
   // input step does.
@@ -78,6 +104,15 @@ class FieldTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       Pads(pilot, dj);
       Frame();
+    }
+  }
+
+  // No drum plays at any step, so no turret is ever armed: the field holds
+  // only what the test puts there.
+  void SilenceDrums() {
+    constexpr int kDrumTracks = 4;  // kick, snare, hi-hat, bass; the melody follows
+    for (int track = 0; track < kDrumTracks; ++track) {
+      for (ScStep& step : Music().tracks[track]) step.on = 0;
     }
   }
 
@@ -119,4 +154,6 @@ class FieldTest : public ::testing::Test {
 
  private:
   ScMusic* music_ = nullptr;
+  std::unique_ptr<fixture::ScratchFolder> effectsFolder_;
+  EffectSoundSet savedEffects_{};
 };
