@@ -2,132 +2,23 @@
 // sound, and its exit codes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game_run.h"
+#include "headless_driver.h"
 
 namespace {
 
 using gamerun::GameFolder;
+using headlessrun::Launch;
+using headlessrun::ReadStateLines;
+using headlessrun::RunDriver;
+using headlessrun::StateLine;
 namespace fs = std::filesystem;
-
-struct Launch {
-  int exitCode = -1;
-  std::string err;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs the driver from the current folder.
-Launch RunDriver(const std::vector<std::string>& arguments) {
-  std::string command = Quote(TAMBREL_HEADLESS);
-  for (const std::string& argument : arguments) {
-    command += ' ';
-    command += Quote(argument);
-  }
-  const fs::path errPath = fs::current_path() / "driver-stderr.txt";
-  command += " >/dev/null 2>";
-  command += Quote(errPath.string());
-  const int status = std::system(command.c_str());
-  Launch launch;
-  launch.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(errPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  launch.err = text.str();
-  fs::remove(errPath);
-  return launch;
-}
-
-// One state line: its fields in order, integers and arrays of integers.
-struct StateLine {
-  std::vector<std::string> names;
-  std::map<std::string, std::vector<long long>> values;
-  long long operator[](const std::string& name) const {
-    const auto it = values.find(name);
-    return it == values.end() || it->second.empty() ? -999999 : it->second[0];
-  }
-};
-
-bool ParseStateLine(const std::string& text, StateLine* line) {
-  size_t i = 0;
-  auto skip = [&] {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  };
-  auto number = [&](long long* value) {
-    skip();
-    size_t used = 0;
-    try {
-      *value = std::stoll(text.substr(i), &used);
-    } catch (...) {
-      return false;
-    }
-    i += used;
-    return true;
-  };
-  skip();
-  if (i >= text.size() || text[i++] != '{') return false;
-  for (;;) {
-    skip();
-    if (i < text.size() && text[i] == '}') return ++i, true;
-    if (!line->names.empty()) {
-      if (text[i++] != ',') return false;
-      skip();
-    }
-    if (text[i++] != '"') return false;
-    const size_t end = text.find('"', i);
-    if (end == std::string::npos) return false;
-    const std::string name = text.substr(i, end - i);
-    i = end + 1;
-    skip();
-    if (text[i++] != ':') return false;
-    skip();
-    std::vector<long long> values;
-    if (text[i] == '[') {
-      ++i;
-      skip();
-      while (text[i] != ']') {
-        long long value;
-        if (!number(&value)) return false;
-        values.push_back(value);
-        skip();
-        if (text[i] == ',') ++i;
-      }
-      ++i;
-    } else {
-      long long value;
-      if (!number(&value)) return false;
-      values.push_back(value);
-    }
-    line->names.push_back(name);
-    line->values[name] = values;
-  }
-}
-
-std::vector<StateLine> ReadStateLines(const fs::path& path) {
-  std::vector<StateLine> lines;
-  std::ifstream in(path);
-  std::string text;
-  while (std::getline(in, text)) {
-    StateLine line;
-    EXPECT_TRUE(ParseStateLine(text, &line)) << "not a JSON object of numbers: " << text;
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
