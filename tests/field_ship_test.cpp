@@ -370,6 +370,47 @@ TEST_F(ShipLosingLives, ABulletOrATouchOfTheBossCostsALife) {
   }
 }
 
+// The music modes take the ship off the field but leave its slot's values:
+// there no bullet tests it.
+TEST_F(ShipLosingLives, BulletsHitTheShipInEveryModeButTheMusicModes) {
+  for (const GameMode mode : {shooting_pl, shooting_lp, taisen, music_rc, music_lp}) {
+    SCOPED_TRACE(mode);
+    StartPlaying();
+    CurrentMode = mode;
+    const bool music = mode == music_rc || mode == music_lp;
+    if (music) Ship().inUse = 0;
+    PlaceBulletOnShip(kFirstBulletSlot);
+    Pads(0);
+    Frame();
+    EXPECT_EQ(ShipLives, music ? 3 : 2);
+    EXPECT_EQ(FieldPool[kFirstBulletSlot].inUse, music ? 1 : 0);
+  }
+}
+
+// A hit, or a bomb, while an overload runs starts it afresh: 73 more frames.
+TEST_F(ShipLosingLives, ALostLifeOrABombRestartsARunningOverload) {
+  for (const bool bomb : {false, true}) {
+    SCOPED_TRACE(bomb ? "bomb" : "hit");
+    StartPlaying();
+    OverloadActive = 1;
+    OverloadTicks = 40;
+    if (!bomb) PlaceBulletOnShip(kFirstBulletSlot);
+    Pads(bomb ? kBomb : 0);
+    Frame();
+    EXPECT_EQ(OverloadActive, 1);
+    EXPECT_EQ(OverloadTicks, 0);
+    EXPECT_EQ(Music().ReadSnapshot().drumMuteSteps, 8);
+    for (int frame = 1; frame <= 72; ++frame) {
+      Pads(0);
+      Frame();
+      ASSERT_EQ(OverloadActive, 1) << frame;
+    }
+    Frame();
+    EXPECT_EQ(OverloadActive, 0);
+    EXPECT_EQ(BulletsFired, 0);
+  }
+}
+
 // Bullets in flight still hit under the end message; the boss touch waits
 // for free input.
 TEST_F(ShipLosingLives, UnderAMessageBulletsStillHitButTheBossTouchIsNotTested) {
