@@ -154,6 +154,19 @@ TEST_F(LockMarkers, ShrinksHoldsAndGoesOverThirtyTwoFramesFollowingItsTurret) {
   EXPECT_LT(LockMarkerPool[n].scale, 1.0);  // twenty steps of 0.2 in doubles land a hair below
 }
 
+TEST_F(LockMarkers, PlacedByTheConsoleAfterTheLoopsOfItsFrame) {
+  Dj(0x20);  // the DJ applies row 0: turret 0
+  Frame();
+  const SpriteObject& marker = LockMarkerPool[0];
+  ASSERT_EQ(marker.inUse, 1);
+  EXPECT_EQ(marker.scale, 5.0);  // not yet shrunk in its own frame
+  EXPECT_EQ(marker.angle, 0);
+  EXPECT_EQ(marker.x, Turret(0).x - 4);
+  Dj(0);
+  Frame();
+  EXPECT_EQ(marker.angle, 9);
+}
+
 TEST_F(LockMarkers, PlacingAgainRestartsOnlyThatTurretsMarker) {
   for (int n = 0; n < kTurretCount; ++n) SpawnLockMarker(n, Turret(n).x, Turret(n).y);
   Frames(25);

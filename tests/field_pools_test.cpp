@@ -4,7 +4,9 @@
 // values the game never sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -565,6 +567,137 @@ TEST_F(FieldDrawing, StrayFramesAndTablesDrawNothing) {
     }
     Redraw();
     EXPECT_EQ(FieldImages::NonBlackPixels(), 0);
+  }
+}
+
+// The turret's pattern settings index the pattern tables; values no console
+// press gives are held to the nearest entry, and an empty speed cycle fires
+// at the slowest speed rather than dividing by zero.
+TEST_F(FieldPools, PatternSettingsOutOfRangeFireTheNearestPattern) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    int32_t wayMode, burstMode, speedMode, shotsPerCycle;
+    long bullets;
+  };
+  const Case cases[] = {
+      {9, 0, 0, 12, 6},  {-1, 0, 0, 12, 1},  {0, 9, 0, 12, 5},    {0, -5, 0, 12, 1},
+      {kMax, kMin, 0, 12, 6}, {0, 0, 9, 12, 1}, {0, 0, 1, 0, 1}, {0, 0, 2, -3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.wayMode) + " " + std::to_string(c.burstMode) + " " + std::to_string(c.speedMode) +
+                 " " + std::to_string(c.shotsPerCycle));
+    NewMatch();
+    SpriteObject& turret = Turret(0);
+    turret.wayMode = c.wayMode;
+    turret.burstMode = c.burstMode;
+    turret.speedMode = c.speedMode;
+    turret.shotsPerCycle = c.shotsPerCycle;
+    turret.shotCount = 5;
+    FireTurretPattern(kFirstTurretSlot);
+    EXPECT_EQ(LiveBullets(), c.bullets);
+    EXPECT_EQ(FieldPool[kFirstBulletSlot].speed1, turret.speed1);  // the slowest
+  }
+  // Only turret slots fire.
+  NewMatch();
+  for (int32_t slot : {-1, kShipSlot, kBossSlot, kFirstBulletSlot, kFieldPoolSize, kMin}) FireTurretPattern(slot);
+  EXPECT_EQ(LiveBullets(), 0);
+  EXPECT_EQ(Live(MuzzleFlashPool), 0);
+}
+
+TEST_F(FieldPools, TurretsWithStrayTurningSettingsStayInTheirCircle) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    int32_t rotationMode;
+    double rotationSpeed;
+    int64_t angleAfter;
+  };
+  // A step of a huge speed is held at int32's limits and summed without
+  // overflow; the angle keeps the sign of the sum, as every turret angle does.
+  const Case cases[] = {
+      {1, 5.0, 180},  {9, 5.0, 180}, {-1, 5.0, 180},  // not a turning mode: still
+      {kRotationSpinForward, 1e300, (180 + kMax) % 360},
+      {kRotationSpinBackward, 1e300, (180 - kMax) % 360},
+      {kRotationSpinForward, nan, 180},
+      {kRotationSwing, -1e300, (180 + kMin) % 360},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rotationMode) + " " + std::to_string(c.rotationSpeed));
+    NewMatch();
+    SpriteObject& turret = Turret(0);
+    turret.rotationMode = c.rotationMode;
+    turret.rotationSpeed = c.rotationSpeed;
+    RunTurret(Music(), kFirstTurretSlot, 0);
+    EXPECT_EQ(turret.angle, c.angleAfter);
+  }
+}
+
+// The console indexes its rows by the cursor and the turrets, markers and
+// sequencer settings by the rows' values. A cursor or a value no press can
+// give reaches none of them.
+TEST_F(FieldPools, ConsoleCursorAndValuesOutOfRangeReachNoTable) {
+  constexpr PadState kDown = 0x1, kUp = 0x8, kApply = 0x20;
+  struct Case {
+    const char* name;
+    int32_t row;
+    int32_t value;  // given to the row when it is a row
+    PadState press;
+  };
+  const Case cases[] = {
+      {"cursor past the rows", 9, 0, kApply | kUp},
+      {"cursor before the rows", -1, 0, kApply | kDown},
+      {"cursor far off", std::numeric_limits<int32_t>::min(), 0, kApply},
+      {"turret 7", 0, 7, kApply},
+      {"turret -1", 0, -1, kApply},
+      {"filter 9", 1, 9, kApply},
+      {"melody effect 9", 2, 9, kApply},
+      {"drum kit -2", 3, -2, kApply},
+      {"drum pattern 20", 4, 20, kApply},
+      {"drum effect 9", 5, 9, kApply},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewMatch();
+    SilenceDrums();
+    const bool validRow = c.row >= 0 && c.row < kConsoleRows;
+    ConsoleRow = c.row;
+    if (validRow) ConsoleValues[c.row] = c.value;
+    int32_t values[kConsoleRows];
+    std::copy(std::begin(ConsoleValues), std::end(ConsoleValues), values);
+    const ScMusic::Snapshot music = Music().ReadSnapshot();
+    const SpriteObject turret = Turret(0);
+
+    SetStep(LastConsoleStep);
+    Pads(0, c.press);
+    Frame();
+    SetStep(static_cast<int16_t>((LastConsoleStep + 1) % kStepCount));  // queued changes land
+    Pads(0, 0);
+    Frame();
+
+    for (int32_t row = 0; row < kConsoleRows; ++row) {
+      EXPECT_EQ(ConsoleValues[row], values[row]) << row;
+      EXPECT_EQ(ConsoleRequests[row], 0) << row;
+    }
+    // A request on a valid row is made, but a stray value changes no
+    // setting of the sequencer.
+    const ScMusic::Snapshot after = Music().ReadSnapshot();
+    EXPECT_EQ(after.melodyInstrument, music.melodyInstrument);
+    EXPECT_EQ(after.melodyFilter, music.melodyFilter);
+    EXPECT_EQ(after.drumKit, music.drumKit);
+    EXPECT_EQ(after.drumPattern, music.drumPattern);
+    // The turret rows reach turret 0 only when row 0 chooses it; the stray
+    // filter value turns nothing and the drum effect row sets nothing.
+    const bool turretChosen = validRow && !(c.row == 0);
+    if (turretChosen) {
+      EXPECT_EQ(Turret(0).rotationMode, turret.rotationMode);
+      EXPECT_EQ(Turret(0).speedMode, turret.speedMode);
+      EXPECT_EQ(Turret(0).shotCount, turret.shotCount);
+      EXPECT_EQ(TurretPairFlags[0], 0);
+    }
+    if (!turretChosen) {
+      EXPECT_EQ(Live(LockMarkerPool), 0);
+    }
+    for (int n = 1; n < kTurretCount; ++n) EXPECT_EQ(Turret(n).wayMode, 0) << n;
   }
 }
 
