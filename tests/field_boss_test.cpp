@@ -97,8 +97,8 @@ TEST_F(BossRules, HitFlashLastsNineFramesFromTheLatestHit) {
 }
 
 TEST_F(BossRules, ShakesSeventyThreeFramesAndRecoversInTheSeventyFourth) {
-  const int32_t y = Boss().y + 0;  // MoveBoss runs once more, in the fall's frame
-  FellThisFrame();
+  const int32_t y = Boss().y;
+  FellThisFrame();  // MoveBoss still ran in this frame, before the shot
   EXPECT_EQ(BossHitFlash, 1);  // the fatal hit still flashes
   const int32_t fellAtY = Boss().y;
   const double fellAtPreciseY = Boss().preciseY;
