@@ -34,13 +34,18 @@ class FieldTest : public ::testing::Test {
     headless::Enable();
     headless::SeedRandom(1);
     ASSERT_EQ(KitInit(), 0);
+    NewMatch();
+    music_ = new ScMusic();
+  }
+
+  // The game state reset, then a match of Mode() in play.
+  void NewMatch() {
     Input = InputLatch{};
     ResetGameState(false);
     CurrentScreen = kScreenPlaying;
     CurrentMode = Mode();
     ReadyFlag = 0;
     InputFrozen = 0;
-    music_ = new ScMusic();
   }
 
   void TearDown() override {
@@ -115,6 +120,30 @@ class FieldTest : public ::testing::Test {
     bullet.speed1 = speed;
     bullet.inUse = 1;
     return bullet;
+  }
+
+  // A player shot placed by hand that meets the boss's first box (1 damage)
+  // in the next frame's shot pass.
+  SpriteObject& ShotAtBoss(int32_t slot = 0) {
+    SpriteObject& shot = PlayerShotPool[slot];
+    shot = PlayerShotTemplate;
+    shot.preciseX = Boss().x + 40.0;
+    shot.preciseY = Boss().y + 20.0;
+    shot.x = TruncateToInt(shot.preciseX);
+    shot.y = TruncateToInt(shot.preciseY);
+    shot.inUse = 1;
+    return shot;
+  }
+
+  // A still bullet over the flying ship's box: it hits in the next field
+  // pass, after the boss and the turrets have run.
+  SpriteObject& BulletOnShip(int32_t slot = 100) { return PlaceBullet(slot, Ship().x + 14.0, Ship().y + 5.0); }
+
+  // The four drum tracks emptied, so no turret is armed unless a test asks.
+  void SilenceDrums() {
+    for (int track = 0; track < kTrackCount - 1; ++track) {
+      for (ScStep& step : Music().tracks[track]) step.on = 0;
+    }
   }
 
  private:
