@@ -37,13 +37,12 @@ class FieldTest : public ::testing::Test {
     headless::Enable();
     headless::SeedRandom(1);
     ASSERT_EQ(KitInit(), 0);
-    StartPlaying();
+    NewMatch();
     music_ = new ScMusic();
   }
 
-  // The game state reset and a match in play in Mode(), as at the start of
-  // every test; a table of cases calls it again before each case.
-  void StartPlaying() {
+  // The game state reset, then a match of Mode() in play.
+  void NewMatch() {
     Input = InputLatch{};
     ResetGameState(false);
     CurrentScreen = kScreenPlaying;
@@ -107,15 +106,6 @@ class FieldTest : public ::testing::Test {
     }
   }
 
-  // No drum plays at any step, so no turret is ever armed: the field holds
-  // only what the test puts there.
-  void SilenceDrums() {
-    constexpr int kDrumTracks = 4;  // kick, snare, hi-hat, bass; the melody follows
-    for (int track = 0; track < kDrumTracks; ++track) {
-      for (ScStep& step : Music().tracks[track]) step.on = 0;
-    }
-  }
-
   // The sequencer's next step, as the timer would leave it.
   void SetStep(int16_t step) { Music().step = step; }
 
@@ -150,6 +140,30 @@ class FieldTest : public ::testing::Test {
     bullet.speed1 = speed;
     bullet.inUse = 1;
     return bullet;
+  }
+
+  // A player shot placed by hand that meets the boss's first box (1 damage)
+  // in the next frame's shot pass.
+  SpriteObject& ShotAtBoss(int32_t slot = 0) {
+    SpriteObject& shot = PlayerShotPool[slot];
+    shot = PlayerShotTemplate;
+    shot.preciseX = Boss().x + 40.0;
+    shot.preciseY = Boss().y + 20.0;
+    shot.x = TruncateToInt(shot.preciseX);
+    shot.y = TruncateToInt(shot.preciseY);
+    shot.inUse = 1;
+    return shot;
+  }
+
+  // A still bullet over the flying ship's box: it hits in the next field
+  // pass, after the boss and the turrets have run.
+  SpriteObject& BulletOnShip(int32_t slot = 100) { return PlaceBullet(slot, Ship().x + 14.0, Ship().y + 5.0); }
+
+  // The four drum tracks emptied, so no turret is armed unless a test asks.
+  void SilenceDrums() {
+    for (int track = 0; track < kTrackCount - 1; ++track) {
+      for (ScStep& step : Music().tracks[track]) step.on = 0;
+    }
   }
 
  private:

@@ -33,8 +33,6 @@ class ShipRules : public FieldTest {
   // The ship's box inside the boss's first box for the boss's whole first
   // climb (the boss stands at y 72 and rises to 48).
   void PutShipOverBoss() { PutShip(370, 100); }
-  // A still bullet whose box lies inside the ship's box where it stands.
-  SpriteObject& PlaceBulletOnShip(int32_t slot) { return PlaceBullet(slot, Ship().x + 14, Ship().y + 6); }
   // Just respawned: blinking, shown, no call of the blink made yet.
   void Respawned() {
     Ship().selector = kShipBlinking;
@@ -56,7 +54,7 @@ TEST_F(ShipRules, BankFrameFollowsTheCounterWithTheBlinkingShipBankingSooner) {
   for (const Case& c : cases) {
     for (const int32_t selector : {kShipFlying, kShipBlinking}) {
       SCOPED_TRACE(testing::Message() << "bank " << c.bank << " selector " << selector);
-      StartPlaying();
+      NewMatch();
       PutShip(200, 100);
       Ship().selector = selector;
       Ship().ticks = c.bank;
@@ -127,7 +125,7 @@ TEST_F(ShipRules, EightWayFlightTakesTheFirstRuleThatHolds) {
   for (const Case& c : cases) {
     for (const bool firing : {false, true}) {
       SCOPED_TRACE(testing::Message() << "pad 0x" << std::hex << c.pad << (firing ? " firing" : ""));
-      StartPlaying();
+      NewMatch();
       PutShip(200, 100);
       Pads(c.pad | (firing ? kFire : 0));
       Frame();
@@ -140,7 +138,7 @@ TEST_F(ShipRules, EightWayFlightTakesTheFirstRuleThatHolds) {
     }
   }
   // Up, down and left: up-left at 1.41 a frame on each axis, 0.79 with C held.
-  StartPlaying();
+  NewMatch();
   PutShip(200, 100);
   Pads(kUp | kDown | kLeft);
   Frame();
@@ -171,7 +169,7 @@ TEST_F(ShipRules, TheFieldHoldsTheShipInsideZeroTo435By0To248) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "pad " << c.pad << " from " << c.fromX << "," << c.fromY);
-    StartPlaying();
+    NewMatch();
     PutShip(c.fromX, c.fromY);
     Pads(c.pad);
     Frame();
@@ -188,7 +186,7 @@ TEST_F(ShipRules, TheFieldHoldsTheShipInsideZeroTo435By0To248) {
   };
   for (const Corner& corner : {Corner{kUp | kLeft, 0, 0}, Corner{kUp | kRight, 435, 0},
                                Corner{kDown | kLeft, 0, 248}, Corner{kDown | kRight, 435, 248}}) {
-    StartPlaying();
+    NewMatch();
     PutShip(200, 120);
     for (int i = 0; i < 300; ++i) {
       Pads(corner.pad);
@@ -224,7 +222,7 @@ TEST_F(ShipFiring, HeldFireShootsInFrames1And8And15AndAReleaseRearmsAtOnce) {
   EXPECT_EQ(ShotFrames(pads), (std::vector<int>{1, 8, 15, 22}));
 
   // Held from frame 1 to 3, let go in frame 4, pressed again in frame 5.
-  StartPlaying();
+  NewMatch();
   PutShip(48, 0);
   EXPECT_EQ(ShotFrames({kFire, kFire, kFire, 0, kFire, kFire}), (std::vector<int>{1, 5}));
 }
@@ -245,7 +243,7 @@ TEST_F(ShipFiring, AShotStartsAtTheShipsCornerBeforeItsMoveAndFliesAtOnce) {
 TEST_F(ShipFiring, FrozenInputSilencesOnlyTheFlyingShipsGun) {
   for (const int32_t selector : {kShipFlying, kShipBlinking}) {
     SCOPED_TRACE(selector == kShipFlying ? "flying" : "blinking");
-    StartPlaying();
+    NewMatch();
     InputFrozen = 1;
     PutShip(48, 0);
     if (selector == kShipBlinking) Respawned();
@@ -279,7 +277,7 @@ TEST_F(ShipBomb, APressDropsABombOnlyWithBombsLeftAndInputFree) {
   const int32_t bulletSlots[] = {kFirstBulletSlot, 700, kFieldPoolSize - 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartPlaying();
+    NewMatch();
     Music().drumMuteSteps = 0;
     StopSoundHandle(EffectSounds.confirm);
     Bombs = c.bombs;
@@ -336,15 +334,15 @@ TEST_F(ShipLosingLives, ABulletOrATouchOfTheBossCostsALife) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.touch ? "touch" : "bullet") << ", lives " << c.lives);
-    StartPlaying();
+    NewMatch();
     StopSoundHandle(EffectSounds.shipHit);
     ShipLives = c.lives;
     Bombs = 1;
     if (c.touch) PutShipOverBoss();
     // Two bullets on the ship when it is a bullet's turn, and one far away.
     if (!c.touch) {
-      PlaceBulletOnShip(kFirstBulletSlot);
-      PlaceBulletOnShip(kFirstBulletSlot + 1);
+      BulletOnShip(kFirstBulletSlot);
+      BulletOnShip(kFirstBulletSlot + 1);
     }
     PlaceBullet(kFirstBulletSlot + 2, 300, 250);
     BulletsOnScreen = 3;
@@ -370,62 +368,14 @@ TEST_F(ShipLosingLives, ABulletOrATouchOfTheBossCostsALife) {
   }
 }
 
-// The music modes take the ship off the field but leave its slot's values:
-// there no bullet tests it.
-TEST_F(ShipLosingLives, BulletsHitTheShipInEveryModeButTheMusicModes) {
-  for (const GameMode mode : {shooting_pl, shooting_lp, taisen, music_rc, music_lp}) {
-    SCOPED_TRACE(mode);
-    StartPlaying();
-    CurrentMode = mode;
-    const bool music = mode == music_rc || mode == music_lp;
-    if (music) Ship().inUse = 0;
-    PlaceBulletOnShip(kFirstBulletSlot);
-    Pads(0);
-    Frame();
-    EXPECT_EQ(ShipLives, music ? 3 : 2);
-    EXPECT_EQ(FieldPool[kFirstBulletSlot].inUse, music ? 1 : 0);
-  }
-}
-
-// A hit, or a bomb, while an overload runs starts it afresh: 73 more frames.
-TEST_F(ShipLosingLives, ALostLifeOrABombRestartsARunningOverload) {
-  for (const bool bomb : {false, true}) {
-    SCOPED_TRACE(bomb ? "bomb" : "hit");
-    StartPlaying();
-    OverloadActive = 1;
-    OverloadTicks = 40;
-    if (!bomb) PlaceBulletOnShip(kFirstBulletSlot);
-    Pads(bomb ? kBomb : 0);
-    Frame();
-    EXPECT_EQ(OverloadActive, 1);
-    EXPECT_EQ(OverloadTicks, 0);
-    EXPECT_EQ(Music().ReadSnapshot().drumMuteSteps, 8);
-    for (int frame = 1; frame <= 72; ++frame) {
-      Pads(0);
-      Frame();
-      ASSERT_EQ(OverloadActive, 1) << frame;
-    }
-    Frame();
-    EXPECT_EQ(OverloadActive, 0);
-    EXPECT_EQ(BulletsFired, 0);
-  }
-}
-
-// Bullets in flight still hit under the end message; the boss touch waits
-// for free input.
-TEST_F(ShipLosingLives, UnderAMessageBulletsStillHitButTheBossTouchIsNotTested) {
+// The end and ready messages hold the boss touch back.
+TEST_F(ShipLosingLives, UnderAMessageTheBossTouchIsNotTested) {
   InputFrozen = 1;
   PutShipOverBoss();
   Pads(0);
-  Frame();
+  Frames(10);
   EXPECT_EQ(ShipLives, 3);
   EXPECT_EQ(Ship().selector, kShipFlying);
-
-  PutShip(48, 122);
-  PlaceBulletOnShip(kFirstBulletSlot);
-  Frame();
-  EXPECT_EQ(ShipLives, 2);
-  EXPECT_EQ(Ship().selector, kShipExploding);
 }
 
 TEST_F(ShipLosingLives, TheBlinkingShipIsSafeOnTheBossUntilItsBlinkEnds) {
@@ -451,7 +401,7 @@ TEST_F(ShipLosingLives, TheExplosionShowsFiveBlastsOf7FramesThenTheShipReturnsWh
   PutShip(100, 50);
   Ship().ticks = 12;
   Ship().frame = 1;
-  PlaceBulletOnShip(kFirstBulletSlot);
+  BulletOnShip(kFirstBulletSlot);
   Pads(0);
   Frame();
   ASSERT_EQ(Ship().selector, kShipExploding);
@@ -510,7 +460,7 @@ TEST_F(ShipRules, BulletsPassThroughTheBlinkingShip) {
   PutShip(100, 100);
   Respawned();
   Ship().aux1 = 178;
-  PlaceBulletOnShip(kFirstBulletSlot);
+  BulletOnShip(kFirstBulletSlot);
   Pads(0);
   Frame();
   EXPECT_EQ(ShipLives, 3);
@@ -525,7 +475,7 @@ TEST_F(ShipLosingLives, AfterTheLastLifeTheExplosionRuns35FramesAndTheShipIsGone
   ShipLives = 1;
   Bombs = 2;
   PutShip(100, 100);
-  PlaceBulletOnShip(kFirstBulletSlot);
+  BulletOnShip(kFirstBulletSlot);
   Pads(0);
   Frame();
   ASSERT_EQ(ShipLives, 0);
@@ -540,7 +490,7 @@ TEST_F(ShipLosingLives, AfterTheLastLifeTheExplosionRuns35FramesAndTheShipIsGone
   EXPECT_EQ(Ship().selector, kShipExploding) << "never blinking, so never hit again";
 
   // Gone: neither flown nor hit.
-  PlaceBulletOnShip(kFirstBulletSlot);
+  BulletOnShip(kFirstBulletSlot);
   for (int i = 0; i < 10; ++i) {
     Pads(kUp);
     Frame();

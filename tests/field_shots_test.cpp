@@ -99,7 +99,7 @@ TEST_F(ShotRules, AHitTakesTheDamageOfTheFirstBoxMetDoubledInTheEndlessMode) {
   for (const GameMode mode : {shooting_pl, shooting_lp, taisen}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.place.name << " in mode " << mode);
-      StartPlaying();
+      NewMatch();
       CurrentMode = mode;
       BossHitFlash = 1;
       BossHitFlashTicks = 5;
@@ -121,7 +121,7 @@ TEST_F(ShotRules, AShotBesideTheBossFliesOn) {
   for (const ShotPlace place : {ShotPlace{"above box 0", 400, 60, -1}, ShotPlace{"left of box 1", 324, 110, -1},
                                 ShotPlace{"on box 0's top edge", 400, 76, -1}}) {
     SCOPED_TRACE(place.name);
-    StartPlaying();
+    NewMatch();
     PlaceShot(0, place.x, place.y);
     MoveShot(0);
     EXPECT_EQ(PlayerShotPool[0].inUse, 1);
@@ -152,7 +152,7 @@ TEST_F(ShotRules, TheShakingBossSwallowsShotsWithoutDamageExplosionOrFlash) {
 TEST_F(ShotRules, TheHitThatEmptiesTheBossBringsItDown) {
   for (const GameMode mode : {shooting_pl, shooting_lp}) {
     SCOPED_TRACE(mode);
-    StartPlaying();
+    NewMatch();
     CurrentMode = mode;
     StopSoundHandle(EffectSounds.bossDown);
     Boss().hitPoints = 2;
@@ -203,7 +203,7 @@ TEST_F(ShotRules, BossKillsStopAt99AndBossLivesAt0AndTheEndlessBossNeverLosesALi
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kills " << c.kills << " lives " << c.lives);
-    StartPlaying();
+    NewMatch();
     CurrentMode = c.mode;
     BossKills = c.kills;
     BossLives = c.lives;
