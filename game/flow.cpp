@@ -2,6 +2,7 @@
 
 #include "field/field.h"
 #include "game/assets.h"
+#include "game/hud.h"
 #include "game/match.h"
 #include "game/pads.h"
 #include "game/starfield.h"
@@ -117,23 +118,27 @@ void PlayingFrame(ScMusic& music) {
   if (CurrentScreen != kScreenPlaying) return;  // the end message ran out: black
 
   UpdateStarField();
-  // The HUD digits are refreshed here from the game state.
+  UpdateHudDigits();
   UpdateBattleField(music);
 
-  // Drawing: the stage panels go first, under the stars.
+  DrawStagePanels();
   DrawStarField();
   DrawBattleField();
-  // Then the HUD, and outside the two music modes the boss's health bar and
-  // the lives and bombs.
+  DrawHud();
+  if (CurrentMode != music_rc && CurrentMode != music_lp) {
+    DrawBossHealthBar();
+    DrawLivesAndBombs();
+  }
 }
 
 void ResultFrame(ScMusic& music) {
   UpdateResultScreen();
   if (CurrentScreen == kScreenResult) {
     UpdateStarField();
-    // The stage panels are drawn here, then the HUD digits are refreshed.
+    DrawStagePanels();
+    UpdateHudDigits();
     DrawStarField();
-    // The HUD is drawn last.
+    DrawHud();
   } else if (CurrentScreen == kScreenTitle) {
     ReturnToTitle(music);  // presented black; the title's noise follows
   }
@@ -193,14 +198,12 @@ void ResetGameState(bool atStartUp) {
   ResetTurretSettings();
   if (atStartUp) LoadEffectSounds();
   ResetDjConsole();
-  // The HUD sprites are set up here, which puts the console's cursor back
-  // on row 0.
-  ConsoleRow = 0;
+  InitHudSprites();
   ResetOverload();
   InitMenuSprites();
   InitStarField();
   ResetBossState();
-  // The stage panels' pulse is reset here.
+  ResetPanelAnimation();
   ResetFieldShake();
 }
 

@@ -65,9 +65,9 @@ bool HasClock(GameMode mode) {
 
 void ComputeScore() {
   if (CurrentMode == shooting_pl) {
-    Score = Clock * 50 + Bombs * 1000 + ShipLives * 10000;
+    Score = Clock * kClockBonus + Bombs * kBombBonus + ShipLives * kLifeBonus;
   } else if (CurrentMode == shooting_lp) {
-    Score = (SurvivalFrames / 60) * 50 + BossKills * 1000;
+    Score = (SurvivalFrames / kFramesPerSecond) * kSurvivalSecondBonus + BossKills * kBossKillBonus;
   }
 }
 

@@ -30,6 +30,16 @@ extern int32_t Score;
 
 extern int32_t BestScores[2];
 
+// What each count left at the end of a match is worth: the clock, bombs and
+// lives of shooting_pl; the whole seconds survived and the boss kills of
+// shooting_lp.
+constexpr int32_t kClockBonus = 50;
+constexpr int32_t kBombBonus = 1000;
+constexpr int32_t kLifeBonus = 10000;
+constexpr int32_t kSurvivalSecondBonus = 50;
+constexpr int32_t kBossKillBonus = 1000;
+constexpr int32_t kFramesPerSecond = 60;
+
 // The match state back to its start values (part of the game-state reset).
 void ResetMatchState();
 void UpdateMatchRules(ScMusic& music);

@@ -2,6 +2,7 @@
 
 #include "field/sprite.h"
 #include "game/assets.h"
+#include "game/hud.h"
 #include "game/match.h"
 #include "game/pads.h"
 #include "platform/kit.h"
@@ -35,7 +36,7 @@ constexpr int32_t kHiscoreLabelY = 176;
 constexpr int32_t kHiscoreDigitsX = 420;
 constexpr int32_t kHiscoreDigitsY = 188;
 constexpr int32_t kDigitPitch = 12;
-constexpr int32_t kHiscoreShown = 99999;
+constexpr int kHiscoreDigits = 5;
 
 SpriteObject MenuItemSprites[kMenuItems];
 SpriteObject MenuArrowsSprite;
@@ -94,19 +95,9 @@ void DrawMenuHiscore() {
   // Five places: the endless mode's best can pass them and hiscore.dat can
   // hold anything, so a larger score shows as all nines, a negative one as
   // zeros.
-  int32_t s = BestScores[MenuCursor];
-  if (s > kHiscoreShown) s = kHiscoreShown;
-  if (s < 0) s = 0;
-  int32_t digits[5];
-  digits[0] = s / 10000;
-  s -= digits[0] * 10000;
-  digits[1] = s / 1000;
-  s -= digits[1] * 1000;
-  digits[2] = s / 100;
-  s -= digits[2] * 100;
-  digits[3] = s / 10;
-  digits[4] = s % 10;
-  for (int i = 0; i < 5; ++i) {
+  int32_t digits[kHiscoreDigits];
+  SpellNumber(BestScores[MenuCursor], digits, kHiscoreDigits);
+  for (int i = 0; i < kHiscoreDigits; ++i) {
     DrawGraph(kHiscoreDigitsX + kDigitPitch * i, kHiscoreDigitsY, DigitImages[digits[i]], 1);
   }
 }

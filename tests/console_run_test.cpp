@@ -15,8 +15,8 @@
 #include "field/field.h"
 #include "game/match.h"
 #include "game/pads.h"
-#include "tests/driver_run.h"
 #include "tests/game_run.h"
+#include "tests/headless_driver.h"
 #include "tests/tone_samples.h"
 
 namespace {
@@ -144,24 +144,24 @@ TEST(ConsoleHeadlessRun, MusicLpChangesLandAtTheNextStepAndKeepThe119MsGrid) {
   press(kLeft), press(kDown, 2), apply(3, 3);      // kit 1 to 3
   press(kLeft, 3), press(kUp), apply(0, 1);        // instrument 2 to 1, round the cycle
   ASSERT_LT(frame, static_cast<long>(pad.size()));
-  driver::WritePadFile(folder.Dir() / "pad1.bin", pad);
+  fixture::WriteWords(folder.Dir() / "pad1.bin", pad);
 
   const fs::path wav = folder.Dir() / "run.wav", states = folder.Dir() / "state.jsonl";
-  const driver::Launch launch =
-      driver::RunDriver({"--workdir", folder.Dir().string(), "--seed", "7", "--frames", std::to_string(pad.size()),
+  const headlessrun::Launch launch =
+      headlessrun::RunDriver({"--workdir", folder.Dir().string(), "--seed", "7", "--frames", std::to_string(pad.size()),
                          "--pad1", (folder.Dir() / "pad1.bin").string(), "--audio", wav.string(), "--state",
                          states.string()});
   ASSERT_EQ(launch.exitCode, 0) << launch.err;
-  const std::vector<driver::StateLine> lines = driver::ReadStateLines(states);
+  const std::vector<headlessrun::StateLine> lines = headlessrun::ReadStateLines(states);
   ASSERT_EQ(lines.size(), pad.size());
-  auto line = [&](long k) -> const driver::StateLine& { return lines[static_cast<size_t>(k - 1)]; };
+  auto line = [&](long k) -> const headlessrun::StateLine& { return lines[static_cast<size_t>(k - 1)]; };
 
   for (const Apply& a : applies) {
     SCOPED_TRACE(testing::Message() << "B on row " << a.row << " at " << a.value << " in frame " << a.frame);
     const char* key = SettingOfRow(a.row);
     ASSERT_EQ(line(a.frame)["CurrentScreen"], kScreenPlaying);
     EXPECT_EQ(line(a.frame)["ConsoleRow"], a.row);
-    EXPECT_EQ(line(a.frame).At("ConsoleValues", a.row), a.value);
+    EXPECT_EQ(line(a.frame).values.at("ConsoleValues").at(a.row), a.value);
     // The console sees the step that the previous frame's ticks left; the
     // first frame in which it differs from the last one seen applies.
     long landed = a.frame;
@@ -172,10 +172,10 @@ TEST(ConsoleHeadlessRun, MusicLpChangesLandAtTheNextStepAndKeepThe119MsGrid) {
     EXPECT_NE(before, a.value);
     for (long k = a.frame; k < landed; ++k) {
       EXPECT_EQ(line(k)[key], before) << "frame " << k;
-      EXPECT_EQ(line(k).At("ConsoleRequests", a.row), 1) << "frame " << k;
+      EXPECT_EQ(line(k).values.at("ConsoleRequests").at(a.row), 1) << "frame " << k;
     }
     EXPECT_EQ(line(landed)[key], a.value);
-    EXPECT_EQ(line(landed).At("ConsoleRequests", a.row), 0);
+    EXPECT_EQ(line(landed).values.at("ConsoleRequests").at(a.row), 0);
   }
 
   // The loop in the run's sound: a step every 119 ms from the first after

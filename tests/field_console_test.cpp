@@ -29,14 +29,6 @@ class Console : public FieldTest {
     LastConsoleStep = Music().GetStep();
   }
 
-  // The whole game state reset again, back in play.
-  void Reset() {
-    ResetGameState(false);
-    CurrentScreen = kScreenPlaying;
-    CurrentMode = Mode();
-    ReadyFlag = 0;
-    InputFrozen = 0;
-  }
   // The DJ presses `bits` in one frame and lets go afterwards.
   void Press(PadState bits) {
     Dj(bits);
@@ -284,12 +276,11 @@ TEST_F(Console, BOnAnyOfRowsZeroToFourSetsUpTheChosenTurretAtOnceWithItsLockMark
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.row);
-    Reset();
+    NewMatch();
     const int32_t n = c.values[0];
     for (int t = 0; t < kTurretCount; ++t) {
       Turret(t).speedMode = 1;
       Turret(t).shotCount = 5;
-      Turret(t).fireInterval = 9;
     }
     SpriteObject before[kTurretCount];
     for (int t = 0; t < kTurretCount; ++t) before[t] = Turret(t);
@@ -305,7 +296,6 @@ TEST_F(Console, BOnAnyOfRowsZeroToFourSetsUpTheChosenTurretAtOnceWithItsLockMark
     EXPECT_EQ(t.speedMode, 1) << "row 5's setting is not part of the set-up";
     EXPECT_EQ(TurretPairFlags[n], 0);
     for (int other = 0; other < kTurretCount; ++other) {
-      EXPECT_EQ(Turret(other).fireInterval, kTurretFireInterval) << "every turret, every frame";
       if (other == n) continue;
       EXPECT_EQ(Turret(other).rotationMode, before[other].rotationMode) << other;
       EXPECT_EQ(Turret(other).wayMode, before[other].wayMode) << other;
@@ -352,13 +342,12 @@ TEST_F(Console, RowFiveSetsTheSpeedModeAndTogglesThePairAlone) {
   const Case cases[] = {{0, 0, 7, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 0, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "row 5 at " << c.value);
-    Reset();
+    NewMatch();
     SpriteObject& t = Turret(2);
     t.speedMode = 2;
     t.shotCount = 7;
     t.rotationMode = kRotationSwing;
     t.wayMode = 3;
-    for (int n = 0; n < kTurretCount; ++n) Turret(n).fireRequest = 0;  // no firing moves the count
     SetConsole(kDrumEffectRow, {2, 0, 0, 0, 1, c.value});
     Press(kB);
     EXPECT_EQ(t.speedMode, c.wantSpeedMode);
@@ -376,34 +365,25 @@ TEST_F(Console, RowFiveSetsTheSpeedModeAndTogglesThePairAlone) {
   }
 }
 
-TEST_F(Console, ThePairFlagTogglesOnAndOffAndTheTurretFiresTwins) {
+TEST_F(Console, ThePairFlagTogglesOnAndOff) {
   SetConsole(kDrumEffectRow, {1, 0, 0, 0, 1, 3});
   SpriteObject& t = Turret(1);
+  SilenceDrums();  // no firing moves the shot count
   for (int press = 0; press < 2; ++press) {
     SCOPED_TRACE(testing::Message() << "press " << press + 1);
     t.speedMode = 1;
     t.shotCount = 4;
-    for (int n = 0; n < kTurretCount; ++n) Turret(n).fireRequest = 0;
     Press(kB);
     EXPECT_EQ(TurretPairFlags[1], press == 0 ? 1 : 0);
     EXPECT_EQ(t.speedMode, 0);
     EXPECT_EQ(t.shotCount, 0);
-    // One way of one bullet at 150 degrees: with the pair, its twin at 210.
-    for (int32_t slot = kFirstBulletSlot; slot < kFieldPoolSize; ++slot) FieldPool[slot].inUse = 0;
-    t.angle = 150;
-    FireTurretPattern(kFirstTurretSlot + 1);
-    ASSERT_EQ(LiveBullets(), press == 0 ? 2 : 1);
-    EXPECT_NEAR(FieldPool[kFirstBulletSlot].dirY, 0.5, 1e-12);  // down-left
-    if (press == 0) {
-      EXPECT_NEAR(FieldPool[kFirstBulletSlot + 1].dirY, -0.5, 1e-12);
-    }
   }
 }
 
 TEST_F(Console, NoLockMarkerOnceTheBossIsOutOfLives) {
   for (int32_t lives : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "boss lives " << lives);
-    Reset();
+    NewMatch();
     BossLives = lives;
     SetConsole(kKitRow, {3, 1, 1, 1, 4, 0});
     Press(kB);

@@ -16,14 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "field/field.h"
+#include "game/assets.h"
 #include "game/flow.h"
 #include "game/match.h"
 #include "game/pads.h"
 #include "music/sc_music.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "tests/fixture_files.h"
 
 class FieldTest : public ::testing::Test {
  protected:
@@ -34,16 +37,25 @@ class FieldTest : public ::testing::Test {
     headless::Enable();
     headless::SeedRandom(1);
     ASSERT_EQ(KitInit(), 0);
+    NewMatch();
+    music_ = new ScMusic();
+  }
+
+  // The game state reset, then a match of Mode() in play.
+  void NewMatch() {
     Input = InputLatch{};
     ResetGameState(false);
     CurrentScreen = kScreenPlaying;
     CurrentMode = Mode();
     ReadyFlag = 0;
     InputFrozen = 0;
-    music_ = new ScMusic();
   }
 
   void TearDown() override {
+    if (effectsFolder_) {
+      EffectSounds = savedEffects_;
+      effectsFolder_.reset();
+    }
     delete music_;
     music_ = nullptr;
     KitEnd();
@@ -51,6 +63,19 @@ class FieldTest : public ::testing::Test {
   }
 
   ScMusic& Music() { return *music_; }
+
+  // Gives each of the four effects a sound of its own (one short WAV loaded
+  // four times), so that IsSoundPlaying tells which effect a rule started.
+  // The working folder is a scratch one until the test ends.
+  void ListenToEffects() {
+    effectsFolder_ = std::make_unique<fixture::ScratchFolder>();
+    fixture::WriteBytes("effect.wav", fixture::WavBytes(22050, fixture::SquareWave(11025, 50, 8000)));
+    savedEffects_ = EffectSounds;
+    for (int* handle : {&EffectSounds.confirm, &EffectSounds.bossDown, &EffectSounds.shipHit, &EffectSounds.cursor}) {
+      *handle = LoadSoundFile("effect.wav");
+      ASSERT_NE(*handle, -1);
+    }
+  }
 
   // This frame's pad states; the previous frame's become Previous, as the
   // input step does.
@@ -117,6 +142,32 @@ class FieldTest : public ::testing::Test {
     return bullet;
   }
 
+  // A player shot placed by hand that meets the boss's first box (1 damage)
+  // in the next frame's shot pass.
+  SpriteObject& ShotAtBoss(int32_t slot = 0) {
+    SpriteObject& shot = PlayerShotPool[slot];
+    shot = PlayerShotTemplate;
+    shot.preciseX = Boss().x + 40.0;
+    shot.preciseY = Boss().y + 20.0;
+    shot.x = TruncateToInt(shot.preciseX);
+    shot.y = TruncateToInt(shot.preciseY);
+    shot.inUse = 1;
+    return shot;
+  }
+
+  // A still bullet over the flying ship's box: it hits in the next field
+  // pass, after the boss and the turrets have run.
+  SpriteObject& BulletOnShip(int32_t slot = 100) { return PlaceBullet(slot, Ship().x + 14.0, Ship().y + 5.0); }
+
+  // The four drum tracks emptied, so no turret is armed unless a test asks.
+  void SilenceDrums() {
+    for (int track = 0; track < kTrackCount - 1; ++track) {
+      for (ScStep& step : Music().tracks[track]) step.on = 0;
+    }
+  }
+
  private:
   ScMusic* music_ = nullptr;
+  std::unique_ptr<fixture::ScratchFolder> effectsFolder_;
+  EffectSoundSet savedEffects_{};
 };

@@ -53,7 +53,17 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Little-endian 32-bit words; a trailing partial word is dropped.
+// Little-endian 32-bit words, the data files' and the driver's pad files' format.
+inline void WriteWords(const std::filesystem::path& path, const std::vector<uint32_t>& words) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(words.size() * 4);
+  for (uint32_t word : words) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
+  }
+  WriteBytes(path, bytes);
+}
+
+// The same read back; a trailing partial word is dropped.
 inline std::vector<uint32_t> ReadWords(const std::filesystem::path& path) {
   const std::vector<uint8_t> bytes = ReadBytes(path);
   std::vector<uint32_t> words(bytes.size() / 4);

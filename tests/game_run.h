@@ -223,11 +223,7 @@ class GameFolder : public fixture::ScratchFolder {
     fixture::WriteBytes(path() / name, bytes);
   }
   void WriteWords(const std::string& name, const std::vector<uint32_t>& words) const {
-    std::vector<uint8_t> bytes;
-    for (uint32_t word : words) {
-      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
-    }
-    WriteBytes(name, bytes);
+    fixture::WriteWords(path() / name, words);
   }
   std::vector<uint8_t> ReadBytes(const std::string& name) const { return fixture::ReadBytes(path() / name); }
   std::vector<uint32_t> ReadWords(const std::string& name) const { return fixture::ReadWords(path() / name); }

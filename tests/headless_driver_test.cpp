@@ -2,36 +2,36 @@
 // sound, and its exit codes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game_run.h"
-#include "tests/driver_run.h"
+#include "headless_driver.h"
 
 namespace {
 
 using gamerun::GameFolder;
+using headlessrun::Launch;
+using headlessrun::ReadStateLines;
+using headlessrun::RunDriver;
+using headlessrun::StateLine;
 namespace fs = std::filesystem;
-
-using driver::Launch;
-using driver::ReadStateLines;
-using driver::RunDriver;
-using driver::StateLine;
-using driver::WritePadFile;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void WritePadFile(const fs::path& path, const std::vector<uint32_t>& words) {
+  std::ofstream out(path, std::ios::binary);
+  for (uint32_t word : words) {
+    for (int shift = 0; shift < 32; shift += 8) out.put(static_cast<char>(word >> shift));
+  }
 }
 
 // Every run works in a temporary game folder (the data files the game may

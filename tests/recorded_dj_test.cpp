@@ -132,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The last frame of the match turns to the result screen.
         Recording{shooting_pl, "replay.dat", assetgen::FirstPerformance, kReplayWords - 1},
         Recording{shooting_lp, "battle.dat", assetgen::BattlePerformance, kFirstPassFrames + kLaterPassFrames}),
-    [](const testing::TestParamInfo<Recording>& info) { return std::string(info.param.mode == shooting_lp ? "battle" : "replay"); });
+    [](const testing::TestParamInfo<Recording>& info) {
+      return std::string(info.param.mode == shooting_lp ? "battle" : "replay");
+    });
 
 TEST(RecordedDj, BattleDatEscalatesTheTurretsFromTheOpeningToThePeak) {
   // The battle.dat the game ships with.

@@ -20,6 +20,7 @@
 #include "platform/headless.h"
 #include "platform/kit.h"
 #include "tests/fixture_files.h"
+#include "tests/image_handles.h"
 
 namespace {
 
@@ -42,15 +43,7 @@ const char* const kMenuNames[7] = {"shooting_pl", "shooting_lp", "music_rc", "mu
                                    "taisen",      "gameend",     "sayuu"};
 
 void ResetHandles() {
-  TitleImage = -1;
-  for (int& h : StagePanelImages) h = -1;
-  for (int& h : NoiseImages) h = -1;
-  for (int& h : MessageImages) h = -1;
-  for (int& h : LabelImages) h = -1;
-  for (int& h : ConsoleRowImages) h = -1;
-  for (int& h : DigitImages) h = -1;
-  for (int& h : ClockDigitImages) h = -1;
-  for (int& h : MenuImages) h = -1;
+  ClearImageHandles();
   EffectSounds = {-1, -1, -1, -1};
 }
 

@@ -188,6 +188,7 @@ void EndFrame(long frame, void* user) {
     WriteMusicState(line);
     WriteFieldState(line);
     WriteConsoleState(line);
+    WriteHudState(line);
   }
   for (const Screenshot& shot : run.options.screenshots) {
     if (shot.frame == frame && !headless::SavePng(shot.path)) {

@@ -39,3 +39,6 @@ void WriteMusicState(JsonLine& line);
 void WriteFieldState(JsonLine& line);
 // the DJ console and the turrets' pair flags and rotation speeds
 void WriteConsoleState(JsonLine& line);
+// the stage panels' offsets (dj_player, dj_set, game_player) and the gauge
+// bars lit
+void WriteHudState(JsonLine& line);

@@ -1,12 +1,17 @@
-// Runs the headless driver binary (TAMBREL_HEADLESS) and reads what it
-// writes: exit code, error text and the per-frame state lines.
+// Runs the headless driver binary (TAMBREL_HEADLESS) as a child process and
+// reads its JSON Lines state back, one StateLine per frame.
+//
+//   headlessrun::Launch launch = headlessrun::RunDriver({"--frames", "10", "--state", path});
+//   std::vector<headlessrun::StateLine> lines = headlessrun::ReadStateLines(path);
+//   lines[k]["ShipX"]            // the first value of a field (-999999 when absent)
+//   lines[k].values["TurretX"]   // every value of an array field
 #pragma once
 
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
 #include <cctype>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace driver {
+namespace headlessrun {
+
+namespace fs = std::filesystem;
 
 struct Launch {
   int exitCode = -1;
@@ -35,7 +42,7 @@ inline Launch RunDriver(const std::vector<std::string>& arguments) {
     command += ' ';
     command += Quote(argument);
   }
-  const std::filesystem::path errPath = std::filesystem::current_path() / "driver-stderr.txt";
+  const fs::path errPath = fs::current_path() / "driver-stderr.txt";
   command += " >/dev/null 2>";
   command += Quote(errPath.string());
   const int status = std::system(command.c_str());
@@ -45,7 +52,7 @@ inline Launch RunDriver(const std::vector<std::string>& arguments) {
   std::stringstream text;
   text << in.rdbuf();
   launch.err = text.str();
-  std::filesystem::remove(errPath);
+  fs::remove(errPath);
   return launch;
 }
 
@@ -56,11 +63,6 @@ struct StateLine {
   long long operator[](const std::string& name) const {
     const auto it = values.find(name);
     return it == values.end() || it->second.empty() ? -999999 : it->second[0];
-  }
-  // Element i of an array field (-999999 when missing).
-  long long At(const std::string& name, size_t i) const {
-    const auto it = values.find(name);
-    return it == values.end() || i >= it->second.size() ? -999999 : it->second[i];
   }
 };
 
@@ -119,7 +121,7 @@ inline bool ParseStateLine(const std::string& text, StateLine* line) {
   }
 }
 
-inline std::vector<StateLine> ReadStateLines(const std::filesystem::path& path) {
+inline std::vector<StateLine> ReadStateLines(const fs::path& path) {
   std::vector<StateLine> lines;
   std::ifstream in(path);
   std::string text;
@@ -131,11 +133,4 @@ inline std::vector<StateLine> ReadStateLines(const std::filesystem::path& path) 
   return lines;
 }
 
-inline void WritePadFile(const std::filesystem::path& path, const std::vector<uint32_t>& words) {
-  std::ofstream out(path, std::ios::binary);
-  for (uint32_t word : words) {
-    for (int shift = 0; shift < 32; shift += 8) out.put(static_cast<char>(word >> shift));
-  }
-}
-
-}  // namespace driver
+}  // namespace headlessrun
