@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ struct Recording {
   std::vector<uint32_t> (*perform)(std::vector<DjCheckpoint>*);
   long frames;
 };
+
+void PrintTo(const Recording& recording, std::ostream* out) { *out << recording.file; }
 
 class RecordedDj : public testing::TestWithParam<Recording> {};
 
