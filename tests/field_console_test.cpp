@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -52,11 +52,10 @@ class Console : public FieldTest {
     return text;
   }
   bool DrumsArePattern(int pattern) {
+    const auto& t = Music().tracks;
     for (int i = 0; i < kStepCount; ++i) {
-      const ScStep* drums[4] = {&Music().tracks[kKick][i], &Music().tracks[kSnare][i],
-                                &Music().tracks[kHiHat][i], &Music().tracks[kBass][i]};
-      if (drums[kKick]->on != KickPatterns[pattern][i] || drums[kSnare]->on != SnarePatterns[pattern][i] ||
-          drums[kBass]->on != BassPatterns[pattern][i] || drums[kHiHat]->on != (HiHatPatterns[pattern][i] != 0)) {
+      if (t[kKick][i].on != KickPatterns[pattern][i] || t[kSnare][i].on != SnarePatterns[pattern][i] ||
+          t[kBass][i].on != BassPatterns[pattern][i] || t[kHiHat][i].on != (HiHatPatterns[pattern][i] != 0)) {
         return false;
       }
     }
