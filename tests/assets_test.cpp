@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "field/field.h"
+#include "game/pads.h"
+#include "music/sc_music.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
 #include "tests/headless_kit.h"
@@ -599,83 +602,72 @@ TEST(GameDataFiles, HaveTheSizesTheGameReads) {
   EXPECT_EQ(ReadAll(kGameDir + "/hiscore.dat").size(), 8u);
 }
 
-// The DJ console as the game runs it, followed press by press.
-struct Console {
-  struct Rig {
-    int turning = 0, speed = 1, ways = 0, burst = 0;
-    bool operator==(const Rig&) const = default;
-  };
-  int row = 0;
-  int values[6] = {0, 0, 0, 0, 1, 0};
-  Rig rigs[4];
-  int speedModes[4] = {0, 0, 0, 0};
-  bool pairs[4] = {false, false, false, false};
-  int kit = 0, pattern = 1;
-  uint32_t previous = 0;
-  int lastApplyFrame[6] = {-100, -100, -100, -100, -100, -100};
-  int changedTooSoon = 0;  // a value changed before its applied change was heard
-  std::set<int> kitsUsed, patternsUsed;
-
-  bool operator==(const Console& o) const {
-    for (int i = 0; i < 6; ++i)
-      if (values[i] != o.values[i]) return false;
-    for (int i = 0; i < 4; ++i)
-      if (!(rigs[i] == o.rigs[i]) || speedModes[i] != o.speedModes[i] || pairs[i] != o.pairs[i]) return false;
-    return row == o.row && kit == o.kit && pattern == o.pattern;
+// A recording played through the game's own console, press by press, with
+// what the tests below ask of it. The sequencer is never started: the
+// console's own state and the turrets' set-ups are what is looked at.
+class PlayedConsole {
+ public:
+  PlayedConsole() {
+    Input = InputLatch{};
+    InitFieldObjects();
+    ResetTurretSettings();
+    ResetDjConsole();
+    ConsoleRow = 0;
   }
 
-  void Frame(int frame, uint32_t now) {
-    uint32_t press = now & ~previous;
-    previous = now;
-    if (press & 0x4) row = (row + 1) % 6;
-    if (press & 0x2) row = (row + 5) % 6;
-    const int n = row == 4 ? 14 : 4;
-    if (press & (0x8 | 0x1)) {
-      // A step lasts 7 ticks of 17 ms, a little over 7 frames.
-      if (frame - lastApplyFrame[row] < 8) ++changedTooSoon;
-    }
-    if (press & 0x8) values[row] = (values[row] + n - 1) % n;
-    if (press & 0x1) values[row] = (values[row] + 1) % n;
-    if (press & 0x20) {
-      lastApplyFrame[row] = frame;
-      int t = values[0];
-      if (row == 5) {
-        speedModes[t] = values[5] == 3 ? 0 : values[5];
-        if (values[5] == 3) pairs[t] = !pairs[t];
-      } else {
-        rigs[t] = {values[1], values[4], values[2], values[3]};
-        if (row == 3) kitsUsed.insert(kit = values[3]);
-        if (row == 4) patternsUsed.insert(pattern = values[4]);
-      }
+  void Frame(int frame, uint32_t word) {
+    Input.DjPrevious = Input.DjNow;
+    Input.DjNow = word;
+    UpdateDjConsole(music_);
+    ApplyConsoleToTurret();
+    // A step lasts 7 ticks of 17 ms, a little over 7 frames: a value moved
+    // sooner after its row was applied would change what is heard.
+    if (DjPressed(0x8 | 0x1) && frame - lastApplyFrame_[ConsoleRow] < 8) ++changedTooSoon;
+    if (DjPressed(0x20)) {
+      lastApplyFrame_[ConsoleRow] = frame;
+      if (ConsoleRow == 3) kitsUsed.insert(ConsoleValues[3]);
+      if (ConsoleRow == 4) patternsUsed.insert(ConsoleValues[4]);
     }
   }
-  int BulletsPerFiring() const {
-    const int ways[4] = {1, 2, 4, 6}, burst[4] = {1, 2, 3, 5};
+
+  // Bullets one firing of each of the four turrets would place.
+  static int BulletsPerRound() {
+    constexpr int kWays[4] = {1, 2, 4, 6}, kBulletsPerWay[4] = {1, 2, 3, 5};
     int sum = 0;
-    for (int t = 0; t < 4; ++t) sum += ways[rigs[t].ways] * burst[rigs[t].burst] * (pairs[t] ? 2 : 1);
+    for (int n = 0; n < kTurretCount; ++n) {
+      const SpriteObject& t = FieldPool[kFirstTurretSlot + n];
+      sum += kWays[t.wayMode] * kBulletsPerWay[t.burstMode] * (TurretPairFlags[n] ? 2 : 1);
+    }
     return sum;
   }
+  static bool AnyPair() {
+    return std::any_of(std::begin(TurretPairFlags), std::end(TurretPairFlags), [](int32_t f) { return f == 1; });
+  }
+
+  int changedTooSoon = 0;
+  std::set<int> kitsUsed, patternsUsed;
+
+ private:
+  ScMusic music_;
+  int lastApplyFrame_[kConsoleRows] = {-100, -100, -100, -100, -100, -100};
 };
 
 TEST(GameDataFiles, BattlePerformanceEscalatesAndLoopsSeamlessly) {
   std::vector<uint32_t> w = Words(kGameDir + "/battle.dat");
   ASSERT_EQ(w.size(), 11590u);
-  Console c;
-  Console atLoopStart;
-  std::vector<int> load;  // bullets per firing of all four turrets, by second of play
+  PlayedConsole c;
+  std::vector<int> load;  // bullets per round of all four turrets, by second of play
   int presses = 0;
   bool anyPair = false;
   for (int f = 0; f <= 11190; ++f) {
     EXPECT_EQ(w[f] & ~0x2Fu, 0u) << "frame " << f << " holds more than console moves";
     presses += __builtin_popcount(w[f] & ~(f ? w[f - 1] : 0));
     c.Frame(f, w[f]);
-    for (bool p : c.pairs) anyPair = anyPair || p;
-    if (f == 299) atLoopStart = c;
-    if (f >= 300 && (f - 300) % 60 == 0) load.push_back(c.BulletsPerFiring());
+    anyPair = anyPair || PlayedConsole::AnyPair();
+    if (f >= 300 && (f - 300) % 60 == 0) load.push_back(PlayedConsole::BulletsPerRound());
   }
-  // The endless mode replays words 300 to 11,190 again and again: the
-  // console must stand where it stood at the end of the ready message.
-  EXPECT_TRUE(c == atLoopStart) << "the console drifts from one pass to the next";
+  // Whether each pass starts alike is the recorded-DJ tests' business,
+  // which replay the file in the running game.
   EXPECT_EQ(c.changedTooSoon, 0);
   EXPECT_GT(presses, 100);
   EXPECT_GE(c.kitsUsed.size(), 3u);
@@ -696,7 +688,7 @@ TEST(GameDataFiles, FirstPerformanceMakesConsoleMoves) {
   ASSERT_EQ(RunGenerator(tree.Dir()), 0);
   std::vector<uint32_t> w = Words(tree.Dir() + "/replay.dat");
   ASSERT_EQ(w.size(), 11590u);
-  Console c;
+  PlayedConsole c;
   int applies = 0;
   for (int f = 0; f < 11590; ++f) {
     EXPECT_EQ(w[f] & ~0x2Fu, 0u) << "frame " << f;
