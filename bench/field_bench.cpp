@@ -2,15 +2,12 @@
 // (UpdateBattleField) and drawing (DrawBattleField) with every bullet slot
 // live, on the headless kit with the game's own images.
 //
-// All 4,090 bullet slots hold flying bullets at the game's speeds and
-// spins; the four turrets hold their largest pattern (six ways of five
-// bullets, mirrored twins) with a fire request pending in every frame, so
-// every fifth frame all four fire into the full pool; the ship flies in
-// shooting_pl, so every bullet is tested against it. Bullets that leave the
-// field are replaced between frames, outside the timed part, so the pool
-// is full at the start of every frame. The replacements start right of the
-// ship and never fly toward it: a hit would end the ship's flight and the
-// turrets' firing for 73 frames.
+// All 4,090 bullet slots hold flying bullets (tools/full_field.h keeps
+// them so, between frames, outside the timed part); the four turrets hold
+// their largest pattern (six ways of five bullets, mirrored twins) with a
+// fire request pending in every frame, so every fifth frame all four fire
+// into the full pool; the ship flies in shooting_pl, so every bullet is
+// tested against it.
 //
 // Reports the mean, the 99th percentile and the worst frame in ms of wall
 // time, and the same of the thread's CPU time (cpu_*): on a shared, busy
@@ -33,6 +30,7 @@
 #include "music/sc_music.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "tools/full_field.h"
 
 namespace {
 
@@ -43,13 +41,6 @@ int FramesToRun() {
   const int frames = text ? std::atoi(text) : 0;
   return frames > 0 ? frames : 2400;
 }
-constexpr int32_t kLargestMode = 3;  // six ways; five bullets per way
-
-// Where replacement bullets start: right of the ship's hit box, anywhere
-// down the field, flying at -88..88 degrees so that they never turn back
-// toward it.
-constexpr int kSafeLeft = 100;
-constexpr int kSpreadDegrees = 88;
 
 double ThreadCpuSeconds() {
   timespec t{};
@@ -83,13 +74,7 @@ class FieldSession {
     CurrentMode = shooting_pl;
     ReadyFlag = 0;
     InputFrozen = 0;
-    for (int32_t n = 0; n < kTurretCount; ++n) {
-      SpriteObject& turret = FieldPool[kFirstTurretSlot + n];
-      turret.wayMode = kLargestMode;
-      turret.burstMode = kLargestMode;
-      turret.rotationMode = kRotationSpinForward;
-      TurretPairFlags[n] = 1;
-    }
+    fullfield::Filler::SetLargestPatterns();
   }
   ~FieldSession() {
     std::filesystem::current_path(previous_);
@@ -101,26 +86,9 @@ class FieldSession {
     return std::all_of(std::begin(BulletImages), std::end(BulletImages), [](int h) { return h >= 0; });
   }
 
-  // Every free bullet slot gets a flying bullet; every turret a pending
-  // request. Returns how many bullets were placed.
+  // Every bullet slot full again, every turret's request pending.
   int Refill() {
-    int placed = 0;
-    for (int32_t slot = kFirstBulletSlot; slot < kFieldPoolSize; ++slot) {
-      SpriteObject& bullet = FieldPool[slot];
-      if (bullet.inUse == 1) continue;
-      bullet = BulletTemplate;
-      bullet.preciseX = kSafeLeft + Next(kScreenWidth - kSafeLeft);
-      bullet.preciseY = Next(kScreenHeight + 12) - 12;
-      bullet.x = TruncateToInt(bullet.preciseX);
-      bullet.y = TruncateToInt(bullet.preciseY);
-      bullet.frame = static_cast<int32_t>(Next(4));
-      bullet.angle = static_cast<int32_t>(Next(90)) * 4;  // a flying bullet spins by 4
-      SetBulletDirection(static_cast<int32_t>(Next(2 * kSpreadDegrees + 1)) - kSpreadDegrees, slot);
-      bullet.speed1 = 2.0 + Next(13) / 6.0;  // the turrets' 2.0 .. 4.0
-      bullet.inUse = 1;
-      ++placed;
-    }
-    BulletsOnScreen = kBulletSlots;
+    const int placed = filler_.Refill();
     for (int32_t n = 0; n < kTurretCount; ++n) FieldPool[kFirstTurretSlot + n].fireRequest = 1;
     return placed;
   }
@@ -128,13 +96,8 @@ class FieldSession {
   ScMusic music;
 
  private:
-  uint32_t Next(uint32_t below) {
-    seed_ = seed_ * 1664525u + 1013904223u;
-    return (seed_ >> 8) % below;
-  }
-
   std::filesystem::path previous_;
-  uint32_t seed_ = 2024;
+  fullfield::Filler filler_;
 };
 
 void BM_FieldFrameFull(benchmark::State& state) {
