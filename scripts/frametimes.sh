@@ -4,6 +4,8 @@
 # folder, chooses shooting_lp from the title with the keyboard, lets the
 # full field run for the given seconds and ends the game with Escape.
 #   scripts/frametimes.sh [build] [seconds]
+# FRAMETIMES_ARGS passes further options to the tool (--intervals FILE,
+# --no-fill).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
@@ -11,23 +13,16 @@ seconds=${2:-25}
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true' EXIT
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 2
+source scripts/xvfb-common.sh
+start_xvfb
 
 cp -r "$build/game" "$work/game"
+# shellcheck disable=SC2086  # extra options, split on purpose
 SDL_AUDIODRIVER=dummy "$build/tambrel-frametimes" --workdir "$work/game" --seconds "$seconds" \
-  --intervals "$work/intervals.txt" ${FRAMETIMES_ARGS:-} >"$work/out.txt" 2>"$work/err.txt" &
+  ${FRAMETIMES_ARGS:-} >"$work/out.txt" 2>"$work/err.txt" &
 game=$!
 
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Tambrel$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "frametimes: no window titled Tambrel"; cat "$work/err.txt"; exit 1; }
+find_game_window frametimes "$work/err.txt"
 
 sleep 1
 for key in space Right space; do
