@@ -287,11 +287,23 @@ void ForgetTurnedSprites() {
   std::memset(gTurnedNextWay, 0, sizeof gTurnedNextWay);
 }
 
+// One word of the key stirred into the hash: every input bit reaches the
+// high bits that pick the set.
+uint64_t MixIn(uint64_t h, uint64_t word) {
+  h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+uint64_t Pack16(int a, int b, int c, int d) {
+  return static_cast<uint64_t>(static_cast<uint16_t>(a)) | static_cast<uint64_t>(static_cast<uint16_t>(b)) << 16 |
+         static_cast<uint64_t>(static_cast<uint16_t>(c)) << 32 | static_cast<uint64_t>(static_cast<uint16_t>(d)) << 48;
+}
+
 int TurnedSet(const TurnedKey& k) {
-  uint64_t h = k.angle * 0x9E3779B97F4A7C15ull;
-  h ^= (k.scale + static_cast<uint64_t>(k.image) * 0x100000001B3ull) * 0xC2B2AE3D27D4EB4Full;
-  h ^= static_cast<uint64_t>(k.boxX * 31 + k.boxY * 7 + k.mirror * 3 + k.transparent) * 0x165667B19E3779F9ull;
-  return static_cast<int>((h >> 40) % kTurnedSets);
+  uint64_t h = MixIn(k.angle, k.scale);
+  h = MixIn(h, Pack16(k.image, k.image >> 16, k.transparent, k.mirror));
+  h = MixIn(h, Pack16(k.boxX, k.boxY, k.boxW, k.boxH));
+  return static_cast<int>((MixIn(h, 0) >> 40) % kTurnedSets);
 }
 
 // Maps the box once into scratch and keeps the pixels a draw would set.
@@ -400,6 +412,10 @@ void KeepTurnedSprites(bool on) {
 
 void GraphicsReset() {
   ForgetTurnedSprites();  // the handles will name other images
+  // Written through now, at the kit's start, so that the page faults of
+  // the kept sprites' memory (some 800 pages, milliseconds in all) do not
+  // land in the frame in which a full field first appears.
+  std::memset(gTurned, 0, sizeof gTurned);
   gImages.clear();
   gImages.shrink_to_fit();
   gClipX1 = 0;
