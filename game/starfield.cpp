@@ -2,7 +2,7 @@
 
 #include "platform/kit.h"
 
-Star StarPool[kStarPoolSize];
+StarSlots StarPool;
 
 namespace {
 
@@ -36,60 +36,62 @@ StarDraw DrawStarProperties() {
   return draw;
 }
 
-void PlaceStar(int32_t x, const StarDraw& draw) {
-  for (Star& star : StarPool) {
-    if (!star.inUse) {
-      star.inUse = 1;
-      star.x = x;
-      star.y = draw.row;
-      star.colour = draw.colour;
-      star.speed = draw.speed;
-      return;
-    }
-  }
+// The lowest free slot at or after `from`, given that every slot below
+// `from` is live; kStarPoolSize when none is free.
+int32_t LowestFreeSlot(int32_t from) {
+  int32_t slot = from;
+  while (slot < StarPool.liveEnd && StarPool.stars[slot].inUse) ++slot;
+  return slot;
 }
 
-// The walks below look at whole groups of slots at a time: live stars
-// gather in the lowest slots, so nearly every group is free and is passed
-// over with one test instead of one per slot.
-constexpr int kGroup = 4;
-static_assert(kStarPoolSize % kGroup == 0);
-
-bool GroupIsFree(const Star* group) {
-  return (group[0].inUse | group[1].inUse | group[2].inUse | group[3].inUse) == 0;
+void PlaceStar(int32_t slot, int32_t x, const StarDraw& draw) {
+  if (slot >= kStarPoolSize) return;  // every slot is live: no star
+  Star& star = StarPool.stars[slot];
+  star.inUse = 1;
+  star.x = x;
+  star.y = draw.row;
+  star.colour = draw.colour;
+  star.speed = draw.speed;
+  if (slot >= StarPool.liveEnd) StarPool.liveEnd = slot + 1;
 }
 
 }  // namespace
 
 void InitStarField() {
-  for (Star& star : StarPool) star.inUse = 0;
+  for (int32_t slot = 0; slot < StarPool.liveEnd; ++slot) StarPool.stars[slot].inUse = 0;
+  StarPool.liveEnd = 0;
   for (int32_t column = 0; column < kScreenWidth; ++column) {
     const StarDraw draw = DrawStarProperties();
-    if (draw.made) PlaceStar(column, draw);
+    if (draw.made) PlaceStar(LowestFreeSlot(0), column, draw);
   }
 }
 
+// One walk moves the stars and finds both the new bound and the lowest
+// free slot, where this frame's star (if any) goes.
 void UpdateStarField() {
-  for (Star* group = StarPool; group != StarPool + kStarPoolSize; group += kGroup) {
-    if (GroupIsFree(group)) continue;
-    for (int i = 0; i < kGroup; ++i) {
-      Star& star = group[i];
-      if (star.inUse) {
-        star.x -= star.speed;
-        if (star.x < 0) star.inUse = 0;
-      }
+  int32_t lastLive = -1;
+  int32_t firstFree = -1;
+  for (int32_t slot = 0; slot < StarPool.liveEnd; ++slot) {
+    Star& star = StarPool.stars[slot];
+    if (star.inUse) {
+      star.x -= star.speed;
+      if (star.x < 0) star.inUse = 0;
+    }
+    if (star.inUse) {
+      lastLive = slot;
+    } else if (firstFree < 0) {
+      firstFree = slot;
     }
   }
+  const int32_t walked = StarPool.liveEnd;
+  StarPool.liveEnd = lastLive + 1;
   const StarDraw draw = DrawStarProperties();
-  if (draw.made) PlaceStar(kScreenWidth, draw);
+  if (draw.made) PlaceStar(firstFree >= 0 ? firstFree : walked, kScreenWidth, draw);
 }
 
 void DrawStarField() {
-  for (const Star* group = StarPool; group != StarPool + kStarPoolSize; group += kGroup) {
-    if (GroupIsFree(group)) continue;
-    for (int i = 0; i < kGroup; ++i) {
-      const Star& star = group[i];
-      if (star.inUse) DrawPixel(star.x, star.y, static_cast<uint32_t>(star.colour));
-    }
+  for (int32_t slot = 0; slot < StarPool.liveEnd; ++slot) {
+    const Star& star = StarPool.stars[slot];
+    if (star.inUse) DrawPixel(star.x, star.y, static_cast<uint32_t>(star.colour));
   }
 }

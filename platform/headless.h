@@ -24,6 +24,13 @@ struct FrameHooks {
   void* user = nullptr;
 };
 
+// Test support for a real window run (without Enable), for measuring it:
+// the same hooks, beginFrame at the top of PumpWindowMessages and endFrame
+// in PresentFrame right after the picture is shown, before the wait for
+// the next frame. Frames are counted from 1 after the call. An empty
+// FrameHooks removes them.
+void SetWindowFrameHooks(const FrameHooks& hooks);
+
 // Must be called before KitInit. Resets the whole headless state (frame
 // counter, virtual clock, pads, captured sound) so that tests can start a
 // new run in the same process.

@@ -34,6 +34,10 @@ SDL_Window* gWindow = nullptr;
 SDL_Renderer* gRenderer = nullptr;
 SDL_Texture* gTexture = nullptr;
 
+// Test hooks of a window run (headless runs keep theirs in HeadlessState).
+headless::FrameHooks gWindowHooks;
+long gWindowFrame = 0;
+
 // Pacing: frame n of a run of frames is not shown before anchor + n/60 s.
 int64_t gPaceAnchorNs = -1;
 int64_t gPaceFrames = 0;
@@ -127,6 +131,11 @@ PictureRect FitPicture(int outW, int outH) {
 }
 
 }  // namespace kitimpl
+
+void headless::SetWindowFrameHooks(const FrameHooks& hooks) {
+  gWindowHooks = hooks;
+  gWindowFrame = 0;
+}
 
 int ChangeWindowMode(int windowed) {
   gWindowed = windowed != 0;
@@ -225,6 +234,8 @@ int PumpWindowMessages() {
     if (h.hooks.beginFrame) h.hooks.beginFrame(h.frame, h.hooks.user);
     return h.closeRequested ? -1 : 0;
   }
+  ++gWindowFrame;
+  if (gWindowHooks.beginFrame) gWindowHooks.beginFrame(gWindowFrame, gWindowHooks.user);
   SDL_Event e;
   while (!gClosed && SDL_PollEvent(&e)) HandleEvent(e);
   // Nothing runs while the window is minimised or hidden; the clock of the
@@ -259,6 +270,7 @@ int PresentFrame() {
   const SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
   SDL_RenderCopy(gRenderer, gTexture, nullptr, &dst);
   SDL_RenderPresent(gRenderer);
+  if (gWindowHooks.endFrame) gWindowHooks.endFrame(gWindowFrame, gWindowHooks.user);
   // Paced after the present, so that each frame's work starts on its tick.
   Pace();
   return 0;

@@ -17,6 +17,14 @@ uint32_t* ScreenPixels();
 // Frees every image and puts the drawing state (clip, brightness,
 // see-through colour, target) back to its start values.
 void GraphicsReset();
+// Whether DrawRotaGraph takes the cosine and sine of whole-degree angles
+// from its table (the default) or computes them, so that tests can compare
+// the two pictures.
+void UseTurnTable(bool on);
+// Whether DrawRotaGraph keeps the pixels of unclipped turned draws and
+// copies them for the same image, angle and scale elsewhere (the default),
+// or maps every draw afresh; either call forgets what was kept.
+void KeepTurnedSprites(bool on);
 
 // -------------------------------------------------------------------- input
 // Forgets every key and pad (closing the pads SDL opened).

@@ -7,22 +7,14 @@ build=$(realpath "${1:-build}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true' EXIT
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 2
+source scripts/xvfb-common.sh
+start_xvfb
 
 cd "$build/game"
 SDL_AUDIODRIVER=dummy "$build/tambrel" >"$work/game.log" 2>&1 &
 game=$!
 
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Tambrel$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "window-smoke: no window titled Tambrel"; cat "$work/game.log"; exit 1; }
+find_game_window window-smoke "$work/game.log"
 
 sleep 1
 xdotool key --window "$window" space
