@@ -335,15 +335,40 @@ struct Decoded {
   int rate = 0;
 };
 
-bool DecodeWav(const std::vector<uint8_t>& bytes, Decoded& out) {
-  // A data chunk shorter than its header says is a damaged file, not a
-  // shorter sound. Set for every file: SDL_Quit forgets hints. SDL's hint
-  // list has no lock of its own.
-  static std::mutex hintMutex;
-  {
-    std::lock_guard<std::mutex> lock(hintMutex);
-    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+constexpr size_t kRiffHeaderBytes = 12;  // "RIFF", size, "WAVE"
+constexpr size_t kChunkHeaderBytes = 8;  // id, size
+
+// SDL's reader allocates whatever a chunk's header claims before it finds
+// out that the file is shorter, so a few hundred damaged bytes could ask for
+// gigabytes. Every chunk must fit inside the file, and inside the RIFF size,
+// which itself must fit; this also refuses a cut-off data chunk, which is a
+// damaged file rather than a shorter sound.
+bool WavSizesHold(const std::vector<uint8_t>& bytes) {
+  const size_t size = bytes.size();
+  if (size < kRiffHeaderBytes) return false;
+  const uint32_t riffSize = Le32(bytes.data() + 4);
+  if (riffSize < kRiffHeaderBytes - kChunkHeaderBytes || riffSize > size - kChunkHeaderBytes) return false;
+  const size_t end = kChunkHeaderBytes + riffSize;
+  size_t at = kRiffHeaderBytes;
+  while (end - at >= kChunkHeaderBytes) {
+    const uint32_t length = Le32(bytes.data() + at + 4);
+    if (length > end - at - kChunkHeaderBytes) return false;
+    // Chunks are padded to an even length; the pad of the last may be missing.
+    at += kChunkHeaderBytes + length + (length & 1);
+    if (at >= end) break;
   }
+  return true;
+}
+
+bool DecodeWav(const std::vector<uint8_t>& bytes, Decoded& out) {
+  // No SDL hint is set here: SDL's audio thread reads the hint table, which
+  // has no lock of its own, and sounds are loaded while it runs.
+  if (!WavSizesHold(bytes)) return false;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return false;
   SDL_AudioSpec spec;

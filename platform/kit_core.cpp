@@ -169,6 +169,8 @@ int KitInit() {
   gHeadlessRun = false;
   kitimpl::RandomSeed(static_cast<uint64_t>(std::time(nullptr)) ^
                       static_cast<uint64_t>(SteadyClock::now().time_since_epoch().count()));
+  // Every SDL hint is set here, once, before any of SDL's threads exist:
+  // its table of hints has no lock, and the audio thread reads it.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return FailInit("cannot start the display");
   // Without a display SDL falls back to drivers that show nothing; a game

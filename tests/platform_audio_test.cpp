@@ -945,6 +945,33 @@ TEST(AudioThreaded, RealMixerTakesCallsFromTimerAndMainThread) {
   std::remove(path.c_str());
 }
 
+// SDL's audio thread reads SDL's hint table as it starts, and that table
+// has no lock: loading sounds right after the device opens must not write
+// to it. Each round starts a fresh audio thread; ThreadSanitizer sees a
+// write made meanwhile.
+TEST(AudioThreaded, LoadingSoundsAsTheDeviceStartsLeavesSdlHintsAlone) {
+  const char* oldAudio = std::getenv("SDL_AUDIODRIVER");
+  const char* oldVideo = std::getenv("SDL_VIDEODRIVER");
+  const std::string savedAudio = oldAudio ? oldAudio : "";
+  const std::string savedVideo = oldVideo ? oldVideo : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  headless::Disable();
+  const std::string path = WriteTempWav("hints", WavBytes(1, 16, 22050, Constant(800, 0.25f)));
+  constexpr int kRounds = 30;
+  bool up = true;
+  for (int round = 0; round < kRounds && up; ++round) {
+    up = KitInit() == 0;
+    if (!up) break;
+    for (int i = 0; i < 5; ++i) EXPECT_GE(LoadSoundFile(path.c_str()), 0);
+    KitEnd();
+  }
+  if (oldAudio) setenv("SDL_AUDIODRIVER", savedAudio.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+  if (oldVideo) setenv("SDL_VIDEODRIVER", savedVideo.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
+  std::remove(path.c_str());
+  if (!up) GTEST_SKIP() << "no dummy video or audio driver";
+}
+
 // Without a sound device the game runs silent: the handles still work and a
 // started sound still ends after its length (on the steady clock).
 TEST(SilentAudio, HandlesWorkWithoutADevice) {
