@@ -56,6 +56,7 @@ int FailInit(const char* what) {
   kitimpl::InputReset();
   ReleaseWindow();
   SDL_Quit();
+  kitimpl::ReleaseExitPath();
   return -1;
 }
 
@@ -182,6 +183,7 @@ int KitInit() {
     SDL_SetError("no display found");
     return FailInit("cannot start the display");
   }
+  kitimpl::ProtectExitPath();
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
     std::fprintf(stderr, "Tambrel: joypads unavailable: %s\n", SDL_GetError());
   }
@@ -213,6 +215,7 @@ int KitEnd() {
   if (!gHeadlessRun) {
     ReleaseWindow();
     SDL_Quit();
+    kitimpl::ReleaseExitPath();
   }
   gInitialised = false;
   gHeadlessRun = false;
