@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,11 +105,12 @@ long ReadWordFile(const char* path, uint32_t* words, size_t maxWords) {
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kWordFileMissing : kWordFileUnreadable;
   // Read whole before anything is taken, so that a read that fails part way
   // leaves the caller's words as they were.
-  std::vector<unsigned char> bytes(maxWords * kWordBytes);
+  const size_t wanted = maxWords * kWordBytes;
+  const std::unique_ptr<unsigned char[]> bytes = std::make_unique_for_overwrite<unsigned char[]>(wanted);
   size_t got = 0;
   bool failed = false;
-  while (got < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+  while (got < wanted) {
+    const ssize_t n = read(fd, bytes.get() + got, wanted - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failed = true;
     if (n <= 0) break;
@@ -119,7 +121,7 @@ long ReadWordFile(const char* path, uint32_t* words, size_t maxWords) {
   if (failed) return kWordFileUnreadable;
   const size_t count = got / kWordBytes;
   for (size_t i = 0; i < count; ++i) {
-    const unsigned char* b = bytes.data() + i * kWordBytes;
+    const unsigned char* b = bytes.get() + i * kWordBytes;
     words[i] = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
                static_cast<uint32_t>(b[3]) << 24;
   }
