@@ -1,0 +1,7 @@
+#include "tools/headless/state.h"
+
+void WriteGameState(JsonLine& line) {
+  WriteFlowState(line);
+  WriteMatchState(line);
+  WriteMusicState(line);
+}
