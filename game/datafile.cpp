@@ -60,8 +60,9 @@ int MakeTemporary(const std::string& temporary, const struct stat* old) {
   // The new file takes the old one's place with its permissions (the umask
   // had its say above) and its owner. A file shared with us by another
   // user cannot be given back to them, so it is written in place instead.
-  bool same = fchmod(fd, old->st_mode & kPermissionBits) == 0;
-  if (same && (old->st_uid != geteuid() || old->st_gid != getegid())) {
+  struct stat made;
+  bool same = fchmod(fd, old->st_mode & kPermissionBits) == 0 && fstat(fd, &made) == 0;
+  if (same && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) {
     same = fchown(fd, old->st_uid, old->st_gid) == 0;
   }
   if (same) return fd;

@@ -172,6 +172,30 @@ TEST(SaveWordFile, WritesThroughALink) {
   EXPECT_FALSE(fs::exists(folder.path() / "elsewhere" / "data.dat.tmp"));
 }
 
+// A file another user shares with the player (writable by all) cannot be
+// handed back to its owner once replaced, so it is written in place and
+// stays theirs.
+TEST(SaveWordFile, ASharedFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  fixture::ScratchFolder folder;
+  WriteOld(kName, 0666);  // root's, as the test runs as root
+  struct Shared {
+    bool answer;
+    uid_t owner;
+    bool holdsNew;
+  } found{};
+  ASSERT_TRUE(fixture::AsOrdinaryUser<Shared>(found, [] {
+    const bool answer = SaveWordFile(kName, kNew.data(), kNew.size());
+    struct stat st {};
+    stat(kName, &st);
+    return Shared{answer, st.st_uid, fixture::ReadBytes(kName) == Bytes(kNew)};
+  }));
+  EXPECT_TRUE(found.answer);
+  EXPECT_TRUE(found.holdsNew);
+  EXPECT_EQ(found.owner, 0u);
+  EXPECT_FALSE(fs::exists(folder.path() / kTemporary));
+}
+
 struct ReadCase {
   const char* name;
   void (*arrange)();
