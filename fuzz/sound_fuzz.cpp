@@ -29,7 +29,7 @@ void OnTick(unsigned, uintptr_t user) {
   ++v.ticks;
   // As the sequencer starts a sample on a step.
   if (IsSoundPlaying(v.sound) == 1) StopSoundHandle(v.sound);
-  SetSoundFrequency(kRates[(v.hash >> v.ticks) % std::size(kRates)], v.sound);
+  SetSoundFrequency(kRates[(v.hash >> (v.ticks % 32)) % std::size(kRates)], v.sound);
   SetSoundVolume(v.ticks % 2 ? 10000 : 9500, v.sound);
   PlaySoundHandle(v.sound, kPlayBackground, 1);
 }
