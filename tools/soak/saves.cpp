@@ -1,5 +1,6 @@
 #include "tools/soak/saves.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,15 @@ namespace {
 constexpr const char* kArea = "saves";
 constexpr size_t kHiscoreWords = 2;
 
-std::string Words(const int32_t (&w)[2]) { return "[" + std::to_string(w[0]) + "," + std::to_string(w[1]) + "]"; }
+std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Text(const char* format, ...) {
+  char text[256];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  return text;
+}
 
 }  // namespace
 
@@ -53,11 +62,14 @@ void SaveChecks::CheckHiscoreFile(const GameState& now, std::vector<Violation>& 
   const bool holds = words.size() == kHiscoreWords && static_cast<int32_t>(words[0]) == now.match.bestScores[0] &&
                      static_cast<int32_t>(words[1]) == now.match.bestScores[1];
   if (!holds) {
-    std::string seen = exists ? std::to_string(words.size() * 4) + " bytes" : "no file";
-    if (words.size() == kHiscoreWords) seen += " holding [" + std::to_string(static_cast<int32_t>(words[0])) + "," +
-                                               std::to_string(static_cast<int32_t>(words[1])) + "]";
+    const std::string seen =
+        !exists ? Text("no file")
+        : words.size() == kHiscoreWords
+            ? Text("[%d,%d]", static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]))
+            : Text("%zu bytes", words.size() * 4);
     found.push_back({kArea, "a new best score is in hiscore.dat at once, 8 bytes",
-                     "the game holds " + Words(now.match.bestScores) + ", hiscore.dat " + seen});
+                     Text("the game holds [%d,%d], hiscore.dat %s", now.match.bestScores[0], now.match.bestScores[1],
+                          seen.c_str())});
   }
 }
 
@@ -71,7 +83,8 @@ void SaveChecks::AfterFrame(const GameState* before, const GameState& now, std::
                                words.size() > 1 ? static_cast<int32_t>(words[1]) : 0};
     if (m.bestScores[0] != onDisk[0] || m.bestScores[1] != onDisk[1]) {
       found.push_back({kArea, "a run starts with the best scores of hiscore.dat",
-                       "the game holds " + Words(m.bestScores) + ", hiscore.dat " + Words(onDisk)});
+                       Text("the game holds [%d,%d], hiscore.dat [%d,%d]", m.bestScores[0], m.bestScores[1],
+                            onDisk[0], onDisk[1])});
     }
   } else if (m.bestScores[0] != before->match.bestScores[0] || m.bestScores[1] != before->match.bestScores[1]) {
     CheckHiscoreFile(now, found);
@@ -79,7 +92,7 @@ void SaveChecks::AfterFrame(const GameState* before, const GameState& now, std::
   for (int i = 0; i < 2; ++i) {
     if (m.bestScores[i] < bestSoFar_[i]) {
       found.push_back({kArea, "best scores never fall, from one run to the next either",
-                       "best " + std::to_string(i) + " was " + std::to_string(bestSoFar_[i])});
+                       Text("best score %d was %d", i, bestSoFar_[i])});
     }
     bestSoFar_[i] = std::max(bestSoFar_[i], m.bestScores[i]);
   }
@@ -100,7 +113,7 @@ void SaveChecks::AfterFrame(const GameState* before, const GameState& now, std::
       const uint32_t expected = word < replayed_.size() ? replayed_[word] : 0;
       if (now.pads.input.DjNow != expected) {
         found.push_back({kArea, "the pilot modes replay their file word by word",
-                         "word " + std::to_string(word) + " of the file is " + std::to_string(expected)});
+                         Text("word %zu of the file is %u", word, expected)});
       }
     }
   }
@@ -110,8 +123,8 @@ void SaveChecks::AfterFrame(const GameState* before, const GameState& now, std::
     replayOnDisk_ = ReadWords("replay.dat");
     if (replayOnDisk_ != expected) {
       found.push_back({kArea, "a music_rc match returning to the title leaves its recording in replay.dat",
-                       "replay.dat holds " + std::to_string(replayOnDisk_.size()) + " words, the match recorded " +
-                           std::to_string(recording_.size())});
+                       Text("replay.dat holds %zu words, the match recorded %zu", replayOnDisk_.size(),
+                            recording_.size())});
     }
   }
 }
