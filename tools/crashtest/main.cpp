@@ -56,7 +56,8 @@ constexpr size_t kHiscoreBytes = 8;
 // 26 frames of the menu under noise and a black frame; the 11,590 recorded
 // frames of the match, its result frame (replay.dat written) and the
 // title's noise; then Space, A on shooting_pl, its match and its first
-// result frame (hiscore.dat written).
+// result frame (hiscore.dat written); then some frames of the result screen,
+// so that a kill aimed just after that save still finds the driver running.
 constexpr long kTitlePress = 2;
 constexpr long kCursorPresses[] = {3, 5};
 constexpr long kConfirmRecording = 7;
@@ -64,7 +65,7 @@ constexpr long kRecordingFirst = 34;
 constexpr long kRecordingFrames = 11590;
 constexpr long kSecondTitlePress = 11652;
 constexpr long kConfirmPilot = 11654;
-constexpr long kLastFrame = 23280;
+constexpr long kLastFrame = 23900;
 constexpr uint32_t kSpace = 0x2000, kRight = 0x4, kButtonA = 0x10;
 
 // The old files, which no save may tear: a best the match beats, and a
