@@ -73,10 +73,10 @@ constexpr uint32_t kSpace = 0x2000, kRight = 0x4, kButtonA = 0x10;
 constexpr uint32_t kOldBest[2] = {1000, 2000};
 constexpr uint32_t kOldReplayMark = 0x5A000000;
 
-// A kill comes this long at most after the write began, in units of the
-// longest write seen without a kill, so that about as many fall after the
-// rename as inside the write.
-constexpr double kDelaySpan = 2.5;
+// A kill comes this long at most after the save began, in units of the
+// longest save seen without a kill: most fall inside a save (saves vary,
+// and the one timed may have been slow), the rest just after it.
+constexpr double kDelaySpan = 1.5;
 // One trial in kAnytimeOneIn is killed at a uniformly random time instead.
 constexpr uint32_t kAnytimeOneIn = 5;
 
