@@ -74,8 +74,9 @@ constexpr uint32_t kOldBest[2] = {1000, 2000};
 constexpr uint32_t kOldReplayMark = 0x5A000000;
 
 // A kill comes this long at most after the save began, in units of the
-// longest save seen without a kill: most fall inside a save (saves vary,
-// and the one timed may have been slow), the rest just after it.
+// longest save seen without a kill. Saves vary (a flush to the disk may
+// take a millisecond or thirty), so the delays crowd towards the save's
+// start: drawn as the cube of a uniform fraction of the span.
 constexpr double kDelaySpan = 1.5;
 // One trial in kAnytimeOneIn is killed at a uniformly random time instead.
 constexpr uint32_t kAnytimeOneIn = 5;
@@ -422,7 +423,8 @@ int main(int argc, char** argv) {
       {
         std::lock_guard<std::mutex> guard(lock);
         aim = rng() % kAnytimeOneIn == 0 ? Aim::kAnytime : rng() % 2 ? Aim::kReplay : Aim::kHiscore;
-        delayUs = std::uniform_real_distribution<double>(0, kDelaySpan * s.longestWriteUs)(rng);
+        const double fraction = std::uniform_real_distribution<double>(0, 1)(rng);
+        delayUs = fraction * fraction * fraction * kDelaySpan * s.longestWriteUs;
         anytime = std::uniform_real_distribution<double>(0, s.runSeconds)(rng);
       }
       const Outcome o = Trial(s, index, aim, delayUs, anytime);
