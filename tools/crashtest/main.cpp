@@ -1,10 +1,10 @@
 // The crash test of the saves: the headless driver plays a music_rc match
-// (which writes replay.dat when it returns to the title) and then a
-// shooting_pl match (which writes a new best into hiscore.dat), and is
+// (which writes replay.dat when it returns to the title) and then pilot
+// matches (which write a new best into hiscore.dat), and is
 // killed with SIGKILL at a random moment -- most often a random time after
 // it starts writing one of the two files, seen through inotify, otherwise
 // anywhere in the run. After every kill both files must be whole: their
-// old content or their new, at their exact size.
+// old content or what one of the saves left, at their exact size.
 //
 //   tambrel-crashtest [--trials N] [--jobs J] [--seed S] [--driver PATH] [--game DIR]
 //
@@ -55,9 +55,13 @@ constexpr size_t kHiscoreBytes = 8;
 // timings lay it out: Space on the title, the cursor to music_rc and A;
 // 26 frames of the menu under noise and a black frame; the 11,590 recorded
 // frames of the match, its result frame (replay.dat written) and the
-// title's noise; then Space, A on shooting_pl, its match and its first
-// result frame (hiscore.dat written); then some frames of the result screen,
-// so that a kill aimed just after that save still finds the driver running.
+// title's noise; then Space and A on shooting_pl. How that match ends
+// depends on the battle field: a pilot who never moves may win on time or
+// lose, which skips the result screen and its best score. So from then on
+// the script presses Space, Right and A every so often, which does nothing
+// to a match but leaves a result screen (whose first frame has written the
+// best already) and from the title starts shooting_lp, whose result always
+// writes a best, as the old file's is below any score; until the last frame.
 constexpr long kTitlePress = 2;
 constexpr long kCursorPresses[] = {3, 5};
 constexpr long kConfirmRecording = 7;
@@ -65,12 +69,15 @@ constexpr long kRecordingFirst = 34;
 constexpr long kRecordingFrames = 11590;
 constexpr long kSecondTitlePress = 11652;
 constexpr long kConfirmPilot = 11654;
-constexpr long kLastFrame = 23900;
+constexpr long kFirstRound = kConfirmPilot + 60;
+constexpr long kRoundFrames = 90;  // Space, Right and A two frames apart, then rest
+constexpr long kLastFrame = 40000;
 constexpr uint32_t kSpace = 0x2000, kRight = 0x4, kButtonA = 0x10;
 
-// The old files, which no save may tear: a best the match beats, and a
-// recording unlike the new one.
-constexpr uint32_t kOldBest[2] = {1000, 2000};
+// The old files, which no save may tear: a best that shooting_pl's best
+// beats and one that any shooting_lp score beats, and a recording unlike
+// the new one.
+constexpr int32_t kOldBest[2] = {1000, -1};
 constexpr uint32_t kOldReplayMark = 0x5A000000;
 
 // A kill comes this long at most after the save began, in units of the
@@ -175,11 +182,29 @@ std::vector<uint32_t> PadScript() {
   for (long i = 0; i < kRecordingFrames; ++i) at(kRecordingFirst + i, static_cast<uint32_t>((i * 7 + 3) % 0x80));
   at(kSecondTitlePress, kSpace);
   at(kConfirmPilot, kButtonA);
+  for (long round = kFirstRound; round + 4 <= kLastFrame; round += kRoundFrames) {
+    at(round, kSpace);
+    at(round + 2, kRight);
+    at(round + 4, kButtonA);
+  }
   return words;
 }
 
+// Each file's contents in the order the run without a kill gave them: the
+// old one first, then whatever each save left.
+struct Versions {
+  std::vector<std::vector<uint8_t>> all;
+  const std::vector<uint8_t>& Old() const { return all.front(); }
+  const std::vector<uint8_t>& Last() const { return all.back(); }
+  // -1 for contents that no save left.
+  long IndexOf(const std::vector<uint8_t>& bytes) const {
+    const auto it = std::find(all.begin(), all.end(), bytes);
+    return it == all.end() ? -1 : static_cast<long>(it - all.begin());
+  }
+};
+
 struct Files {
-  std::vector<uint8_t> oldReplay, newReplay, oldHiscore, newHiscore;
+  Versions replay, hiscore;
 };
 
 enum class Aim { kReplay, kHiscore, kAnytime };
@@ -207,8 +232,8 @@ fs::path MakeFolder(const Shared& s, const std::string& name) {
   fs::create_directories(folder);
   for (const char* sub : {"image", "sound"}) fs::create_directory_symlink(fs::path(s.options.game) / sub, folder / sub);
   fs::copy_file(fs::path(s.options.game) / "battle.dat", folder / "battle.dat", fs::copy_options::overwrite_existing);
-  WriteFile(folder / "replay.dat", s.files.oldReplay);
-  WriteFile(folder / "hiscore.dat", s.files.oldHiscore);
+  WriteFile(folder / "replay.dat", s.files.replay.Old());
+  WriteFile(folder / "hiscore.dat", s.files.hiscore.Old());
   return folder;
 }
 
@@ -320,21 +345,19 @@ Outcome Trial(const Shared& s, long index, Aim aim, double delayUs, double anyti
   close(watch);
   o.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 
-  const std::vector<uint8_t> replay = ReadFile(folder / "replay.dat");
-  const std::vector<uint8_t> hiscore = ReadFile(folder / "hiscore.dat");
-  o.replayNew = replay == s.files.newReplay;
-  o.hiscoreNew = hiscore == s.files.newHiscore;
-  if (!o.replayNew && replay != s.files.oldReplay) {
-    o.broken = "replay.dat is neither old nor new (" + std::to_string(replay.size()) + " bytes)";
-  }
-  if (!o.hiscoreNew && hiscore != s.files.oldHiscore) {
-    o.broken += (o.broken.empty() ? "" : "; ") + std::string("hiscore.dat is neither old nor new (") +
-                std::to_string(hiscore.size()) + " bytes)";
-  }
-  // The saves come in order: a new best without the new recording is a
-  // file that went back.
-  if (o.hiscoreNew && !o.replayNew) o.broken += (o.broken.empty() ? "" : "; ") + std::string("replay.dat went back");
-  if (!o.killed && !(o.replayNew && o.hiscoreNew)) o.broken += " (the run ended without both saves)";
+  const long replay = s.files.replay.IndexOf(ReadFile(folder / "replay.dat"));
+  const long hiscore = s.files.hiscore.IndexOf(ReadFile(folder / "hiscore.dat"));
+  o.replayNew = replay > 0;
+  o.hiscoreNew = hiscore > 0;
+  auto add = [&o](const std::string& what) { o.broken += (o.broken.empty() ? "" : "; ") + what; };
+  if (replay < 0) add("replay.dat is torn: neither its old content nor a save's");
+  if (hiscore < 0) add("hiscore.dat is torn: neither its old content nor a save's");
+  // The recording is saved before any best: a new best beside the old
+  // recording is a file that went back.
+  if (o.hiscoreNew && replay == 0) add("replay.dat went back");
+  const bool last = replay == static_cast<long>(s.files.replay.all.size()) - 1 &&
+                    hiscore == static_cast<long>(s.files.hiscore.all.size()) - 1;
+  if (!o.killed && !last) add("the run ended with other files than the run without a kill");
   if (o.broken.empty()) {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
@@ -342,8 +365,8 @@ Outcome Trial(const Shared& s, long index, Aim aim, double delayUs, double anyti
   return o;
 }
 
-// A run without a kill: the new files, how long a run takes and how long a
-// write lasts from the temporary file's creation to its rename.
+// A run without a kill: what each save leaves, how long a run takes and how
+// long a save lasts from its first write to the file in place.
 void Calibrate(Shared& s) {
   const fs::path folder = MakeFolder(s, "calibration");
   const int watch = Watch(folder);
@@ -366,6 +389,9 @@ void Calibrate(Shared& s) {
           open[which] = false;
           s.longestWriteUs =
               std::max(s.longestWriteUs, std::chrono::duration<double, std::micro>(now - begun[which]).count());
+          Versions& versions = which == 0 ? s.files.replay : s.files.hiscore;
+          std::vector<uint8_t> saved = ReadFile(folder / file);
+          if (saved != versions.Last()) versions.all.push_back(std::move(saved));
         }
       }
     }
@@ -373,12 +399,14 @@ void Calibrate(Shared& s) {
   }
   close(watch);
   s.runSeconds = std::chrono::duration<double>(Clock::now() - started).count();
-  s.files.newReplay = ReadFile(folder / "replay.dat");
-  s.files.newHiscore = ReadFile(folder / "hiscore.dat");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || s.files.newReplay.size() != kReplayBytes ||
-      s.files.newReplay == s.files.oldReplay || s.files.newHiscore.size() != kHiscoreBytes ||
-      s.files.newHiscore == s.files.oldHiscore) {
-    Fail("the driver's run without a kill did not write both files; its pad script misses the game's timings",
+  const bool sizes = std::all_of(s.files.replay.all.begin(), s.files.replay.all.end(),
+                                 [](const auto& v) { return v.size() == kReplayBytes; }) &&
+                     std::all_of(s.files.hiscore.all.begin(), s.files.hiscore.all.end(),
+                                 [](const auto& v) { return v.size() == kHiscoreBytes; });
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || s.files.replay.all.size() < 2 ||
+      s.files.hiscore.all.size() < 2 || !sizes || ReadFile(folder / "replay.dat") != s.files.replay.Last() ||
+      ReadFile(folder / "hiscore.dat") != s.files.hiscore.Last()) {
+    Fail("the driver's run without a kill did not save both files; its pad script misses the game's timings",
          kScriptMissed);
   }
   std::error_code ignored;
@@ -403,12 +431,15 @@ int main(int argc, char** argv) {
   WriteFile(s.script, LittleEndian(PadScript()));
   std::vector<uint32_t> oldReplay(kReplayBytes / 4);
   for (size_t i = 0; i < oldReplay.size(); ++i) oldReplay[i] = kOldReplayMark + static_cast<uint32_t>(i);
-  s.files.oldReplay = LittleEndian(oldReplay);
-  s.files.oldHiscore = LittleEndian({kOldBest[0], kOldBest[1]});
+  s.files.replay.all = {LittleEndian(oldReplay)};
+  s.files.hiscore.all = {
+      LittleEndian({static_cast<uint32_t>(kOldBest[0]), static_cast<uint32_t>(kOldBest[1])})};
 
   Calibrate(s);
-  std::printf("tambrel-crashtest: a run takes %.2f s; the longest save, first write to done, %.0f us\n",
-              s.runSeconds, s.longestWriteUs);
+  std::printf(
+      "tambrel-crashtest: a run takes %.2f s and saves replay.dat %zu and hiscore.dat %zu times; the longest save, "
+      "first write to done, %.0f us\n",
+      s.runSeconds, s.files.replay.all.size() - 1, s.files.hiscore.all.size() - 1, s.longestWriteUs);
 
   std::mutex lock;
   std::mt19937 rng(s.options.seed);
