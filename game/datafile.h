@@ -5,14 +5,28 @@
 #include <cstddef>
 #include <cstdint>
 
+// ReadWordFile's answers when it read nothing: there is no file by that
+// name, or there is one that cannot be opened or read (no permission, a
+// folder, an I/O error). Only the first means the file is missing.
+constexpr long kWordFileMissing = -1;
+constexpr long kWordFileUnreadable = -2;
+
 // Reads up to maxWords words from the start of the file into words. Words
 // the file does not hold are left untouched; bytes past maxWords words and
 // a trailing partial word are ignored. Returns the number of whole words
-// read, or -1 when the file cannot be opened.
+// read, or kWordFileMissing or kWordFileUnreadable, and then words is left
+// wholly untouched.
 long ReadWordFile(const char* path, uint32_t* words, size_t maxWords);
 
-// Replaces the file with count words: they go to a temporary file beside it,
-// which is flushed and renamed over the old one, so that a crash or a full
-// disk leaves either the old file or the new one, never a truncated mix.
-// Returns false (and leaves the old file) when anything fails.
-bool WriteWordFileAtomically(const char* path, const uint32_t* words, size_t count);
+// Replaces the file with count words, following the file's own permissions:
+// - a file that exists but may not be written (or is not a plain file) is
+//   left as it is;
+// - otherwise the words go to a temporary file beside it, which is flushed
+//   to the disk and renamed over the old one, and then the folder is
+//   flushed, so that a crash or a power cut leaves either the old file or
+//   the new one, never a truncated mix; the new file keeps the old one's
+//   permissions;
+// - only when no temporary file can be made there (a folder the game may
+//   not write to) is the file written in place, as long as it may be.
+// Returns false when nothing was written, or when writing failed.
+bool SaveWordFile(const char* path, const uint32_t* words, size_t count);

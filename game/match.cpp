@@ -34,6 +34,11 @@ namespace {
 
 constexpr const char* kHiscorePath = "hiscore.dat";
 
+// An existing hiscore.dat that cannot be read may hold the other mode's
+// best score, so it is never written over: a new best then holds for this
+// run only.
+bool HiscoreFileUnreadable = false;
+
 constexpr int32_t kReadyFrames = 300;
 constexpr int32_t kGoFrames = 60;
 constexpr int32_t kEndMessageFrames = 300;
@@ -192,7 +197,9 @@ void ReadHiscoreFile() {
   // Entries the file does not hold keep their values; a partial word is
   // ignored rather than half-filled.
   uint32_t words[2] = {static_cast<uint32_t>(BestScores[0]), static_cast<uint32_t>(BestScores[1])};
-  if (ReadWordFile(kHiscorePath, words, 2) <= 0) return;
+  const long read = ReadWordFile(kHiscorePath, words, 2);
+  HiscoreFileUnreadable = read == kWordFileUnreadable;
+  if (read <= 0) return;
   BestScores[0] = static_cast<int32_t>(words[0]);
   BestScores[1] = static_cast<int32_t>(words[1]);
 }
@@ -201,7 +208,8 @@ void WriteHiscoreFile() {
   // Written beside the old file and renamed over it, so a crash or a full
   // disk mid-write never costs the best scores already kept. A failure
   // leaves the new best for this run only.
+  if (HiscoreFileUnreadable) return;
   const uint32_t words[2] = {static_cast<uint32_t>(BestScores[0]),
                              static_cast<uint32_t>(BestScores[1])};
-  WriteWordFileAtomically(kHiscorePath, words, 2);
+  SaveWordFile(kHiscorePath, words, 2);
 }

@@ -69,8 +69,8 @@ void ReadPads() {
 void RewindReplay() { ReplayCursor = kReplayLoopStart; }
 
 void ReadReplayFile() {
-  // A missing file leaves the buffer empty (a DJ who presses nothing); a
-  // short one fills only its leading words.
+  // A missing or unreadable file leaves the buffer empty (a DJ who presses
+  // nothing); a short one fills only its leading words.
   ReadWordFile(CurrentMode == shooting_lp ? kBattlePath : kReplayPath, ReplayWords, kReplayWords);
 }
 
@@ -78,7 +78,7 @@ void WriteReplayFile() {
   // Replaced whole through a temporary file, so a crash or a full disk
   // keeps the previous recording rather than a truncated one. A recording
   // that cannot be written is lost for good, as nobody could act on it.
-  WriteWordFileAtomically(kReplayPath, ReplayWords, kReplayWords);
+  SaveWordFile(kReplayPath, ReplayWords, kReplayWords);
 }
 
 void ClearReplayBuffer() {

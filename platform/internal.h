@@ -24,6 +24,13 @@ void AudioMixTo(int64_t ns);
 // on the calling thread.
 void TimerRunDue(int64_t ns);
 void TimerShutdown();
+// Exits from outside the frame loop (kit_exit.cpp), in a real run: from
+// ProtectExitPath on, an exit() anywhere first stops the timers and the audio
+// device, and a lost X display ends the program at once with a non-zero
+// status; ReleaseExitPath, once the kit has shut down, stands that down.
+void ProtectExitPath();
+void ReleaseExitPath();
+
 // Inside a timer callback: the tick's scheduled time in ns; otherwise -1.
 // The mixer uses it to place starts and stops at the tick's own sample.
 int64_t CurrentTickTimeNs();

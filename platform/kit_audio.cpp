@@ -1,6 +1,8 @@
 // The sound mixer: decoded sounds in a fixed table of slots, one voice per
 // sound, mixed in float to 44.1 kHz stereo either by SDL's audio callback or,
-// in headless mode, offline up to the virtual clock.
+// in headless mode, offline up to the virtual clock. Decoding the files
+// (audio_decode.cpp), the device's clock (audio_clock.cpp) and the capture of
+// the output (audio_capture.cpp) live beside it.
 //
 // One short mutex guards the table, the voices and the pending scheduled
 // operations. Everything done under it is bounded and small (no file access,
@@ -10,7 +12,6 @@
 // never read a freed buffer.
 
 #include <SDL.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,11 +20,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <string>
 #include <vector>
 
+#include "platform/audio_decode.h"
+#include "platform/audio_local.h"
 #include "platform/audio_mixer.h"
-#include "platform/headless.h"
 #include "platform/internal.h"
 #include "platform/kit.h"
 
@@ -36,7 +37,6 @@ constexpr int kSlotBits = 9;
 static_assert((1 << kSlotBits) == kMaxSoundSlots, "handle layout");
 constexpr uint32_t kMaxGeneration = (1u << (31 - kSlotBits)) - 1;
 constexpr int kMaxEvents = 1024;
-constexpr int kMaxRate = 1000000;
 constexpr int kChunkFrames = 1024;
 constexpr int64_t kNsPerSecond = 1000000000;
 
@@ -88,12 +88,6 @@ bool gHaveLine = false;
 kitimpl::DeviceLine gLine;
 uint64_t gClockRestarts = 0;
 float gScratch[kChunkFrames * 2];
-
-// Capture buffer, allocated outside the lock by CaptureAudio.
-int16_t* gCapture = nullptr;
-size_t gCaptureCapacity = 0;  // frames
-size_t gCaptureFrames = 0;
-bool gCapturing = false;
 
 float VolumeGain(int volume) {
   if (volume <= 0) return 0.0f;
@@ -232,20 +226,6 @@ void Render(float* out, int64_t frames) {
   }
 }
 
-int16_t ToPcm16(float v) {
-  v = std::clamp(v, -1.0f, 1.0f);
-  return static_cast<int16_t>(std::lrint(v * 32767.0f));
-}
-
-void CaptureFrames(const float* mixed, int64_t frames) {
-  if (!gCapturing || gCapture == nullptr) return;
-  const size_t room = gCaptureCapacity - gCaptureFrames;
-  const size_t n = std::min(room, static_cast<size_t>(frames));
-  int16_t* dst = gCapture + 2 * gCaptureFrames;
-  for (size_t i = 0; i < 2 * n; ++i) dst[i] = ToPcm16(mixed[i]);
-  gCaptureFrames += n;
-}
-
 int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -308,152 +288,7 @@ void SDLCALL DeviceCallback(void*, Uint8* stream, int len) {
   gClockRestarts = restarts;
   Render(out, frames);
   for (int64_t i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
-  CaptureFrames(out, frames);
-}
-
-// ------------------------------------------------------------------ loading
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(f) : -1;
-  ok = ok && size > 0 && static_cast<size_t>(size) <= kitimpl::kMaxSoundFileBytes &&
-       std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(size));
-    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  }
-  std::fclose(f);
-  return ok;
-}
-
-struct Decoded {
-  float* samples = nullptr;
-  int64_t frames = 0;
-  int channels = 0;
-  int rate = 0;
-};
-
-bool DecodeWav(const std::vector<uint8_t>& bytes, Decoded& out) {
-  // A data chunk shorter than its header says is a damaged file, not a
-  // shorter sound. Set for every file: SDL_Quit forgets hints. SDL's hint
-  // list has no lock of its own.
-  static std::mutex hintMutex;
-  {
-    std::lock_guard<std::mutex> lock(hintMutex);
-    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
-  }
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (rw == nullptr) return false;
-  SDL_AudioSpec spec;
-  Uint8* raw = nullptr;
-  Uint32 rawLen = 0;
-  if (SDL_LoadWAV_RW(rw, 1, &spec, &raw, &rawLen) == nullptr) return false;
-  const int inChannels = spec.channels;
-  const int bytesPerFrame = static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8) * inChannels;
-  bool ok = spec.freq > 0 && inChannels > 0 && bytesPerFrame > 0 && rawLen >= static_cast<Uint32>(bytesPerFrame);
-  const int outChannels = inChannels == 1 ? 1 : 2;
-  const int64_t frames = ok ? static_cast<int64_t>(rawLen / static_cast<Uint32>(bytesPerFrame)) : 0;
-  ok = ok && static_cast<size_t>(frames) * outChannels * sizeof(float) <= kitimpl::kMaxDecodedBytes;
-  SDL_AudioCVT cvt;
-  ok = ok && SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
-                               static_cast<Uint8>(outChannels), spec.freq) >= 0;
-  Uint8* work = nullptr;
-  if (ok) {
-    const Uint32 used = static_cast<Uint32>(frames * bytesPerFrame);
-    const size_t workBytes = static_cast<size_t>(used) * static_cast<size_t>(std::max(cvt.len_mult, 1));
-    const size_t needBytes = static_cast<size_t>(frames) * outChannels * sizeof(float);
-    work = static_cast<Uint8*>(std::malloc(std::max(workBytes, needBytes)));
-    ok = work != nullptr;
-    if (ok) {
-      std::memcpy(work, raw, used);
-      if (cvt.needed) {
-        cvt.buf = work;
-        cvt.len = static_cast<int>(used);
-        ok = SDL_ConvertAudio(&cvt) == 0 && static_cast<size_t>(cvt.len_cvt) >= needBytes;
-      }
-    }
-  }
-  SDL_FreeWAV(raw);
-  if (!ok) {
-    std::free(work);
-    return false;
-  }
-  out.samples = reinterpret_cast<float*>(work);
-  out.frames = frames;
-  out.channels = outChannels;
-  out.rate = spec.freq;
-  return true;
-}
-
-struct MemorySource {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
-};
-
-size_t MemRead(void* ptr, size_t size, size_t count, void* source) {
-  auto* m = static_cast<MemorySource*>(source);
-  if (size == 0) return 0;
-  const size_t items = std::min(count, (m->size - m->pos) / size);
-  std::memcpy(ptr, m->data + m->pos, items * size);
-  m->pos += items * size;
-  return items;
-}
-
-int MemSeek(void* source, ogg_int64_t offset, int whence) {
-  auto* m = static_cast<MemorySource*>(source);
-  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->pos)
-                                                                 : static_cast<ogg_int64_t>(m->size);
-  ogg_int64_t to = base + offset;
-  if (to < 0 || to > static_cast<ogg_int64_t>(m->size)) return -1;
-  m->pos = static_cast<size_t>(to);
-  return 0;
-}
-
-long MemTell(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->pos); }
-
-bool DecodeOgg(const std::vector<uint8_t>& bytes, Decoded& out) {
-  MemorySource src{bytes.data(), bytes.size(), 0};
-  ov_callbacks callbacks{MemRead, MemSeek, nullptr, MemTell};
-  OggVorbis_File vf;
-  if (ov_open_callbacks(&src, &vf, nullptr, 0, callbacks) != 0) return false;
-  const vorbis_info* info = ov_info(&vf, -1);
-  const int channels = info ? info->channels : 0;
-  const long rate = info ? info->rate : 0;
-  bool ok = (channels == 1 || channels == 2) && rate > 0 && rate <= kMaxRate;
-  std::vector<float> pcm;
-  const size_t limit = kitimpl::kMaxDecodedBytes / sizeof(float);
-  while (ok) {
-    float** block = nullptr;
-    int link = 0;
-    const long got = ov_read_float(&vf, &block, 4096, &link);
-    if (got == 0) break;
-    if (got < 0) {
-      ok = false;
-      break;
-    }
-    const vorbis_info* li = ov_info(&vf, link);
-    if (li == nullptr || li->channels != channels || li->rate != rate ||
-        pcm.size() + static_cast<size_t>(got) * channels > limit) {
-      ok = false;
-      break;
-    }
-    for (long i = 0; i < got; ++i) {
-      for (int c = 0; c < channels; ++c) pcm.push_back(block[c][i]);
-    }
-  }
-  ov_clear(&vf);
-  if (!ok || pcm.empty()) return false;
-  float* samples = static_cast<float*>(std::malloc(pcm.size() * sizeof(float)));
-  if (samples == nullptr) return false;
-  std::memcpy(samples, pcm.data(), pcm.size() * sizeof(float));
-  out.samples = samples;
-  out.frames = static_cast<int64_t>(pcm.size() / channels);
-  out.channels = channels;
-  out.rate = static_cast<int>(rate);
-  return true;
+  kitimpl::CaptureFrames(out, frames);
 }
 
 }  // namespace
@@ -463,19 +298,13 @@ bool DecodeOgg(const std::vector<uint8_t>& bytes, Decoded& out) {
 int LoadSoundFile(const char* path) {
   if (path == nullptr || path[0] == '\0') return -1;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return -1;
-  Decoded d;
-  bool ok = false;
-  if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
-      std::memcmp(bytes.data() + 8, "WAVE", 4) == 0) {
-    ok = DecodeWav(bytes, d);
-  } else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
-    ok = DecodeOgg(bytes, d);
-  }
-  if (!ok || d.frames <= 0) {
-    std::free(d.samples);
-    return -1;
-  }
+  if (!kitimpl::ReadSoundFile(path, bytes)) return -1;
+  return kitimpl::LoadSoundBytes(bytes.data(), bytes.size());
+}
+
+int kitimpl::LoadSoundBytes(const uint8_t* data, size_t size) {
+  kitimpl::DecodedSound d;
+  if (!kitimpl::DecodeSound(data, size, d)) return -1;
   std::unique_lock<std::mutex> lock(gMutex);
   for (int i = 0; i < kMaxSoundSlots; ++i) {
     Slot& s = gSlots[i];
@@ -484,7 +313,7 @@ int LoadSoundFile(const char* path) {
     s.samples = d.samples;
     s.frames = d.frames;
     s.channels = d.channels;
-    s.naturalRate = std::min(d.rate, kMaxRate);
+    s.naturalRate = std::min(d.rate, kitimpl::kMaxSoundRate);
     s.rate = s.naturalRate;
     s.volumeGain = 1.0f;
     s.panLeft = s.panRight = 1.0f;
@@ -579,13 +408,15 @@ int SetSoundFrequency(int rate, int sound) {
   Slot* s = Lookup(sound);
   if (s == nullptr || rate <= 0) return -1;
   CatchUpSilently();
-  Submit(*s, kEvRate, std::min(rate, kMaxRate));
+  Submit(*s, kEvRate, std::min(rate, kitimpl::kMaxSoundRate));
   return 0;
 }
 
 // ------------------------------------------------------------ platform seams
 
 namespace kitimpl {
+
+std::mutex& MixerMutex() { return gMutex; }
 
 bool AudioInit(bool headless) {
   {
@@ -595,7 +426,7 @@ bool AudioInit(bool headless) {
     gHaveLine = false;
     gLine = kitimpl::DeviceLine();
     gClockRestarts = 0;
-    gCaptureFrames = 0;
+    kitimpl::CaptureRestart();
     for (Slot& s : gSlots) s.active = false;
     gMixPos = 0;
     if (headless) {
@@ -674,7 +505,7 @@ void AudioMixTo(int64_t ns) {
     const int64_t n = std::min<int64_t>(kChunkFrames, target - gMixPos);
     std::fill(gScratch, gScratch + 2 * n, 0.0f);
     Render(gScratch, n);
-    CaptureFrames(gScratch, n);
+    kitimpl::CaptureFrames(gScratch, n);
   }
 }
 
@@ -692,156 +523,4 @@ AudioClockState AudioDeviceClock() {
   return state;
 }
 
-int64_t DeviceLine::SampleAt(int64_t steadyNs) const {
-  const double ahead = offset + rate * (static_cast<double>(steadyNs - refNs) * 1e-9);
-  return refSample + static_cast<int64_t>(std::floor(ahead));
-}
-
-void DeviceClock::Reset() {
-  head_ = 0;
-  count_ = 0;
-  nextFrame_ = 0;
-  restarts_ = 0;
-  line_ = DeviceLine();
-}
-
-const DeviceLine& DeviceClock::Observe(int64_t ns, int frames) {
-  const int64_t heard = nextFrame_ - frames;
-  nextFrame_ += frames;
-  if (count_ > 0) {
-    // How far the line runs ahead of this callback, and of the one before.
-    const int64_t ahead = line_.SampleAt(ns) - heard;
-    const int64_t aheadBefore = line_.SampleAt(line_.refNs) - line_.refSample;
-    if (ahead - aheadBefore > kJumpFrames || ahead < -kJumpFrames || ahead > kMaxAheadFrames) {
-      count_ = 0;
-      ++restarts_;
-    }
-  }
-  ns_[head_] = ns;
-  heard_[head_] = heard;
-  head_ = (head_ + 1) % kWindow;
-  const bool fresh = count_ == 0;
-  count_ = std::min(count_ + 1, kWindow);
-  Fit(fresh);
-  return line_;
-}
-
-void DeviceClock::Fit(bool fresh) {
-  // Relative to the newest callback, in seconds and samples, so that the
-  // sums stay small whatever the run's length.
-  const int newest = (head_ + kWindow - 1) % kWindow;
-  const int64_t ns0 = ns_[newest];
-  const int64_t heard0 = heard_[newest];
-  auto x = [&](int i) { return static_cast<double>(ns_[i] - ns0) * 1e-9; };
-  auto y = [&](int i) { return static_cast<double>(heard_[i] - heard0); };
-  double rate = line_.rate;
-  if (count_ >= kMinFit) {
-    double mx = 0, my = 0;
-    for (int k = 0; k < count_; ++k) {
-      const int i = (newest + kWindow - k) % kWindow;
-      mx += x(i);
-      my += y(i);
-    }
-    mx /= count_;
-    my /= count_;
-    double sxx = 0, sxy = 0;
-    for (int k = 0; k < count_; ++k) {
-      const int i = (newest + kWindow - k) % kWindow;
-      sxx += (x(i) - mx) * (x(i) - mx);
-      sxy += (x(i) - mx) * (y(i) - my);
-    }
-    if (sxx > 0) {
-      rate = std::clamp(sxy / sxx, kMixRate * (1 - kMaxRateError), kMixRate * (1 + kMaxRateError));
-    }
-  }
-  // Every callback is on time or late, so the device's line is the one
-  // through the earliest of them: no point lies above it.
-  double envelope = 0;
-  for (int k = 1; k < count_; ++k) {
-    const int i = (newest + kWindow - k) % kWindow;
-    envelope = std::max(envelope, y(i) - rate * x(i));
-  }
-  double offset = envelope;
-  if (!fresh) {
-    // The line goes on from where it was at this callback, at the new
-    // rate, and eases towards the envelope; but it never lies below the
-    // newest callback, so that a start scheduled now is never already mixed.
-    const double was = line_.offset + line_.rate * (static_cast<double>(ns0 - line_.refNs) * 1e-9) +
-                       static_cast<double>(line_.refSample - heard0);
-    offset = std::max(0.0, was + std::clamp(envelope - was, -kEaseFrames, kEaseFrames));
-  }
-  line_.refNs = ns0;
-  line_.refSample = heard0;
-  line_.offset = offset;
-  line_.rate = rate;
-}
-
 }  // namespace kitimpl
-
-// ------------------------------------------------------------ sound capture
-
-namespace headless {
-
-void CaptureAudio(bool on, double maxSeconds) {
-  if (!on) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gCapturing = false;
-    return;
-  }
-  const double seconds = std::clamp(maxSeconds, 0.0, 6.0 * 3600.0);
-  const size_t frames = static_cast<size_t>(seconds * kMixRate);
-  // Pages are only touched as the capture grows, so a long limit costs
-  // nothing up front.
-  int16_t* buffer = frames ? static_cast<int16_t*>(std::malloc(frames * 2 * sizeof(int16_t))) : nullptr;
-  int16_t* old = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(gMutex);
-    old = gCapture;
-    gCapture = buffer;
-    gCaptureCapacity = buffer ? frames : 0;
-    gCaptureFrames = 0;
-    gCapturing = buffer != nullptr;
-  }
-  std::free(old);
-}
-
-const int16_t* CapturedSamples(size_t* frames) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  if (frames) *frames = gCaptureFrames;
-  return gCapture;
-}
-
-bool WriteWav(const std::string& path) {
-  size_t frames = 0;
-  const int16_t* data = CapturedSamples(&frames);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const uint32_t dataBytes = static_cast<uint32_t>(std::min<size_t>(frames * 4, 0xffffffffu - 36));
-  uint8_t header[44];
-  auto put32 = [&](int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  auto put16 = [&](int at, uint32_t v) {
-    header[at] = static_cast<uint8_t>(v);
-    header[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  std::memcpy(header, "RIFF", 4);
-  put32(4, 36 + dataBytes);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);  // PCM
-  put16(22, 2);
-  put32(24, kMixRate);
-  put32(28, kMixRate * 4);
-  put16(32, 4);
-  put16(34, 16);
-  std::memcpy(header + 36, "data", 4);
-  put32(40, dataBytes);
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-  // Samples are little-endian in the file, as on the machines we build for.
-  if (ok && dataBytes > 0) ok = std::fwrite(data, 1, dataBytes, f) == dataBytes;
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
-}
-
-}  // namespace headless

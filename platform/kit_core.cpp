@@ -60,6 +60,7 @@ int FailInit(const char* what) {
   kitimpl::InputReset();
   ReleaseWindow();
   SDL_Quit();
+  kitimpl::ReleaseExitPath();
   return -1;
 }
 
@@ -178,6 +179,8 @@ int KitInit() {
   gHeadlessRun = false;
   kitimpl::RandomSeed(static_cast<uint64_t>(std::time(nullptr)) ^
                       static_cast<uint64_t>(SteadyClock::now().time_since_epoch().count()));
+  // Every SDL hint is set here, once, before any of SDL's threads exist:
+  // its table of hints has no lock, and the audio thread reads it.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return FailInit("cannot start the display");
   // Without a display SDL falls back to drivers that show nothing; a game
@@ -189,6 +192,7 @@ int KitInit() {
     SDL_SetError("no display found");
     return FailInit("cannot start the display");
   }
+  kitimpl::ProtectExitPath();
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
     std::fprintf(stderr, "Tambrel: joypads unavailable: %s\n", SDL_GetError());
   }
@@ -220,6 +224,7 @@ int KitEnd() {
   if (!gHeadlessRun) {
     ReleaseWindow();
     SDL_Quit();
+    kitimpl::ReleaseExitPath();
   }
   gInitialised = false;
   gHeadlessRun = false;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the game and the tests need, where
-# they are missing. Safe to run again: with everything present it does nothing.
+# Installs the Debian packages the build, the game and the tests need (clang
+# and its sanitizer and fuzzer runtimes for the fuzz targets), where they are
+# missing. Safe to run again: with everything present it does nothing.
 set -euo pipefail
 packages=(g++ cmake make pkg-config
-  libsdl2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev
+  libsdl2-dev libx11-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick)
+  xvfb xauth x11-utils xdotool imagemagick
+  clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

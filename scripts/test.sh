@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the test suite, the
 # same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded
-# tests under ThreadSanitizer, and a smoke test of the real window.
+# tests under ThreadSanitizer, a smoke test of the real window, and short
+# runs of the soak (under the same sanitizers), the crash test of the saves
+# and the fuzz targets. README.md says how to run the last three for longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -22,3 +24,13 @@ scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBREL_SANITIZE
 
 echo "== the real window"
 scripts/window-smoke.sh build
+
+# Seed 1 begins a match of every mode within these frames.
+echo "== soak, under AddressSanitizer + UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build-asan/tambrel-soak --frames 60000 --seed 1
+
+echo "== crash test of the saves"
+build/tambrel-crashtest --trials 12 --jobs 4
+
+echo "== fuzz targets, a short run each"
+scripts/fuzz.sh 15

@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# Starts the real game under Xvfb, finds its window, presses Space, checks
-# that the screenshot is not all black, holds Escape and checks the exit code.
+# Smoke tests of the real window, each under an Xvfb of its own:
+# 1. start the game, find its window, press Space, check that the screenshot
+#    is not all black, hold Escape and check the exit code;
+# 2. start the game, begin a match, then end the X server under it (as a
+#    crashed server or a dropped forwarded display would) and check that the
+#    game ends at once, quietly, with a non-zero status and no abort.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 work=$(mktemp -d)
-trap 'rm -rf "$work"; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true' EXIT
+xvfb=
+trap 'rm -rf "$work"; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true' EXIT
+
+# The game should be gone within a second of losing its display; the bound
+# is generous because the machine is shared.
+display_loss_limit_s=5
 
 source scripts/xvfb-common.sh
+
+start_game() {
+  (cd "$build/game" && SDL_AUDIODRIVER=dummy exec "$build/tambrel") >"$work/game.log" 2>&1 &
+  game=$!
+  find_game_window window-smoke "$work/game.log"
+}
+
+# ------------------------------------------------------------ picture and exit
 start_xvfb
-
-cd "$build/game"
-SDL_AUDIODRIVER=dummy "$build/tambrel" >"$work/game.log" 2>&1 &
-game=$!
-
-find_game_window window-smoke "$work/game.log"
-
+start_game
 sleep 1
 xdotool key --window "$window" space
 sleep 1
@@ -33,4 +44,34 @@ if kill -0 "$game" 2>/dev/null; then
 fi
 wait "$game" || status=$?
 [ "$status" -eq 0 ] || { echo "window-smoke: exit code $status"; cat "$work/game.log"; exit 1; }
+kill "$xvfb" 2>/dev/null || true
+
+xvfb=
+
+# ------------------------------------------------------------ losing the display
+start_xvfb
+start_game
+sleep 1
+xdotool key --window "$window" space  # the menu
+sleep 0.5
+xdotool key --window "$window" z      # a match, with the music playing
+sleep 1
+lost=$(date +%s%N)
+{ kill -KILL "$xvfb"; wait "$xvfb"; } 2>/dev/null || true
+xvfb=
+status=0
+for _ in $(seq $((display_loss_limit_s * 20))); do kill -0 "$game" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$game" 2>/dev/null; then
+  echo "window-smoke: the game still runs ${display_loss_limit_s} s after losing its display"
+  kill -KILL "$game"; cat "$work/game.log"; exit 1
+fi
+wait "$game" || status=$?
+took_ms=$((($(date +%s%N) - lost) / 1000000))
+echo "window-smoke: the game ended ${took_ms} ms after losing its display, status $status"
+if [ "$status" -eq 0 ] || [ "$status" -ge 128 ]; then
+  echo "window-smoke: expected a non-zero status from the game itself, not $status"; cat "$work/game.log"; exit 1
+fi
+if grep -q "terminate called" "$work/game.log"; then
+  echo "window-smoke: the game aborted"; cat "$work/game.log"; exit 1
+fi
 echo "window-smoke: passed"

@@ -1,8 +1,10 @@
 // Match rules: the opening messages, the clock, every mode's end conditions,
 // the end message, the scores, the result screen and hiscore.dat.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "music/sc_music.h"
 #include "platform/headless.h"
 #include "tests/fixture_files.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -598,14 +601,9 @@ TEST(HiscoreFile, ReadsWhatTheFileHoldsAndNothingMore) {
   BestScores[0] = BestScores[1] = 0;
 }
 
-TEST(HiscoreFile, MissingOrUnreadableFileKeepsTheDefaults) {
+TEST(HiscoreFile, MissingFileKeepsTheDefaults) {
   ScratchFolder folder;
   BestScores[0] = BestScores[1] = 0;
-  ReadHiscoreFile();
-  EXPECT_EQ(BestScores[0], 0);
-  EXPECT_EQ(BestScores[1], 0);
-
-  fs::create_directory("hiscore.dat");  // opens on some systems, reads nothing
   ReadHiscoreFile();
   EXPECT_EQ(BestScores[0], 0);
   EXPECT_EQ(BestScores[1], 0);
@@ -630,27 +628,92 @@ TEST(HiscoreFile, WritesExactlyEightLittleEndianBytes) {
   BestScores[0] = BestScores[1] = 0;
 }
 
-// A write that cannot complete leaves the old file whole, and the new best
-// stays in memory for the run.
-TEST(HiscoreFile, FailedWriteKeepsTheOldFile) {
-  ScratchFolder folder;
-  const std::vector<unsigned char> old = LittleEndian({300, 400});
-  WriteBytes("hiscore.dat", old);
-  fs::create_directory("hiscore.dat.tmp");  // the temporary file cannot be made
-  BestScores[0] = 999;
-  BestScores[1] = 400;
-  WriteHiscoreFile();
-  EXPECT_EQ(ReadBytes("hiscore.dat"), old);
-  EXPECT_EQ(BestScores[0], 999);
-  fs::remove("hiscore.dat.tmp");
+struct HiscoreLockCase {
+  const char* name;
+  void (*arrange)();
+  int32_t read[2];                  // BestScores after ReadHiscoreFile
+  std::vector<unsigned char> after;  // hiscore.dat after a new best; empty: a folder
+};
 
-  // Nowhere to put it at all: no crash, nothing reported.
-  fs::remove("hiscore.dat");
-  fs::create_directory("hiscore.dat");
-  WriteHiscoreFile();
-  EXPECT_TRUE(fs::is_directory("hiscore.dat"));
-  EXPECT_FALSE(fs::exists("hiscore.dat.tmp"));
-  BestScores[0] = BestScores[1] = 0;
+// A new shooting_pl best of 33,000 reaches hiscore.dat only when the file
+// could be read (or is not there) and may be written. A file that exists
+// but cannot be read is never written over, as it may hold the other
+// mode's best; a locked one is left as its owner locked it. Either way the
+// new best holds for this run.
+TEST(HiscoreFile, AFileThatCannotBeReadOrWrittenIsNeverWrittenOver) {
+  const std::vector<unsigned char> old = LittleEndian({300, 400});
+  const HiscoreLockCase cases[] = {
+      {"missing", [] {}, {0, 0}, LittleEndian({33000, 0})},
+      {"readable", [] { WriteBytes("hiscore.dat", LittleEndian({300, 400})); }, {300, 400}, LittleEndian({33000, 400})},
+      {"no permissions",
+       [] {
+         WriteBytes("hiscore.dat", LittleEndian({300, 400}));
+         chmod("hiscore.dat", 0);
+       },
+       {0, 0}, old},
+      {"write-only",
+       [] {
+         WriteBytes("hiscore.dat", LittleEndian({300, 400}));
+         chmod("hiscore.dat", 0200);
+       },
+       {0, 0}, old},
+      {"read-only",
+       [] {
+         WriteBytes("hiscore.dat", LittleEndian({300, 400}));
+         chmod("hiscore.dat", 0444);
+       },
+       {300, 400}, old},
+      {"in a folder the game may not write to",
+       [] {
+         WriteBytes("hiscore.dat", LittleEndian({300, 400}));
+         chmod(".", 0555);
+       },
+       {300, 400}, LittleEndian({33000, 400})},
+      {"a folder by that name", [] { fs::create_directory("hiscore.dat"); }, {0, 0}, {}},
+  };
+  for (const HiscoreLockCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    struct Found {
+      int32_t read[2];
+      int32_t bestAfter;
+      bool isFolder;
+      size_t size;
+      unsigned char bytes[16];
+    } found{};
+    ASSERT_TRUE(fixture::AsOrdinaryUser<Found>(found, [&c] {
+      Found f{};
+      c.arrange();
+      BestScores[0] = BestScores[1] = 0;
+      ReadHiscoreFile();
+      f.read[0] = BestScores[0];
+      f.read[1] = BestScores[1];
+      // The first frame of a result screen with a new best.
+      CurrentMode = shooting_pl;
+      CurrentScreen = kScreenResult;
+      Score = 33000;
+      ResultTicks = 0;
+      UpdateResultScreen();
+      f.bestAfter = BestScores[0];
+      chmod(".", 0755);
+      f.isFolder = fs::is_directory("hiscore.dat");
+      if (!f.isFolder) {
+        chmod("hiscore.dat", 0644);
+        const std::vector<unsigned char> bytes = ReadBytes("hiscore.dat");
+        f.size = std::min(bytes.size(), sizeof f.bytes);
+        std::copy_n(bytes.begin(), f.size, f.bytes);
+      }
+      return f;
+    }));
+    EXPECT_EQ(found.read[0], c.read[0]);
+    EXPECT_EQ(found.read[1], c.read[1]);
+    EXPECT_EQ(found.bestAfter, 33000) << "the new best holds for this run";
+    if (c.after.empty()) {
+      EXPECT_TRUE(found.isFolder);
+    } else {
+      EXPECT_EQ(std::vector<unsigned char>(found.bytes, found.bytes + found.size), c.after);
+    }
+  }
 }
 
 // ------------------------------------------------------ in the frame loop

@@ -13,6 +13,7 @@
 
 #include "game/match.h"
 #include "game_run.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -434,34 +435,51 @@ TEST(PadsReplayFile, WriteStoresTheWholeBufferLittleEndianAndReplacesTheOldFile)
   ClearReplayBuffer();
 }
 
-TEST(PadsReplayFile, FailedWriteKeepsTheOldRecording) {
+// replay.dat follows its own permissions as every data file does (the
+// whole table is in datafile_test.cpp): a locked recording is kept, and one
+// that may be written is written even where no temporary file can be made.
+TEST(PadsReplayFile, WriteFollowsTheFilesPermissions) {
   struct Case {
     const char* name;
-    void (*block)(const std::filesystem::path& folder);
+    void (*block)();
+    bool replaced;
   };
   const Case cases[] = {
-      {"folder not writable",
-       [](const std::filesystem::path& folder) { chmod(folder.c_str(), 0555); }},
-      {"the temporary file's name is taken by a folder",
-       [](const std::filesystem::path& folder) { std::filesystem::create_directory(folder / "replay.dat.tmp"); }},
+      {"a read-only recording", [] { chmod("replay.dat", 0444); }, false},
+      {"a folder the game may not write to", [] { chmod(".", 0555); }, true},
+      {"the temporary file's name taken by a folder",
+       [] { std::filesystem::create_directory("replay.dat.tmp"); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameFolder folder;
-    const std::vector<uint32_t> old = MarkedWords(kReplayMark, kReplayWords);
-    folder.WriteWords("replay.dat", old);
-    c.block(folder.path());
-    if (access(folder.path().c_str(), W_OK) == 0 && std::string(c.name) == "folder not writable") {
-      // Root writes anywhere; the second case covers the failure then.
-      chmod(folder.path().c_str(), 0755);
-      continue;
-    }
-    for (int i = 0; i < kReplayWords; ++i) ReplayWords[i] = 0x5;
-    WriteReplayFile();
-    chmod(folder.path().c_str(), 0755);
-    EXPECT_EQ(folder.ReadWords("replay.dat"), old);
+    fixture::ScratchFolder folder;
+    struct Found {
+      bool holdsOld;
+      bool holdsNew;
+    } found{};
+    ASSERT_TRUE(fixture::AsOrdinaryUser<Found>(found, [&c] {
+      const std::vector<uint32_t> old = MarkedWords(kReplayMark, kReplayWords);
+      std::vector<uint8_t> bytes;
+      for (uint32_t w : old) {
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(w >> shift));
+      }
+      fixture::WriteBytes("replay.dat", bytes);
+      c.block();
+      for (int i = 0; i < kReplayWords; ++i) ReplayWords[i] = 0x5;
+      WriteReplayFile();
+      chmod(".", 0755);
+      chmod("replay.dat", 0644);
+      const std::vector<uint8_t> after = fixture::ReadBytes("replay.dat");
+      const std::vector<uint8_t> expectNew = [] {
+        std::vector<uint8_t> b(static_cast<size_t>(kReplayWords) * 4, 0);
+        for (size_t i = 0; i < b.size(); i += 4) b[i] = 0x5;
+        return b;
+      }();
+      return Found{after == bytes, after == expectNew};
+    }));
+    EXPECT_EQ(found.holdsNew, c.replaced);
+    EXPECT_EQ(found.holdsOld, !c.replaced);
   }
-  ClearReplayBuffer();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_decode.h"
 #include "platform/audio_mixer.h"
 #include "platform/headless.h"
 #include "platform/internal.h"
@@ -696,6 +697,81 @@ TEST_F(HeadlessAudio, RefusesMissingShortCorruptAndOversizedFiles) {
   EXPECT_GE(LoadSoundFile(WriteFile("good.wav", good).c_str()), 0);
 }
 
+// A RIFF WAVE file put together chunk by chunk, each chunk's header
+// claiming `claimed` bytes whatever it holds; riffSize 0 means the true one.
+struct Chunk {
+  const char* id;
+  uint32_t claimed;
+  std::vector<uint8_t> payload;
+  bool pad = true;  // the even-length pad after an odd payload
+};
+
+std::vector<uint8_t> RiffBytes(const std::vector<Chunk>& chunks, uint32_t riffSize = 0) {
+  std::vector<uint8_t> body;
+  PutTag(body, "WAVE");
+  for (const Chunk& c : chunks) {
+    PutTag(body, c.id);
+    Put32(body, c.claimed);
+    body.insert(body.end(), c.payload.begin(), c.payload.end());
+    if (c.pad && c.payload.size() % 2) body.push_back(0);
+  }
+  std::vector<uint8_t> b;
+  PutTag(b, "RIFF");
+  Put32(b, riffSize ? riffSize : static_cast<uint32_t>(body.size()));
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+// fmt chunk payload: PCM (1) or mu-law (7), channels, rate, bits.
+std::vector<uint8_t> Fmt(int tag, int channels, int rate, int bits) {
+  std::vector<uint8_t> f;
+  Put16(f, static_cast<uint32_t>(tag));
+  Put16(f, static_cast<uint32_t>(channels));
+  Put32(f, static_cast<uint32_t>(rate));
+  Put32(f, static_cast<uint32_t>(rate * channels * bits / 8));
+  Put16(f, static_cast<uint32_t>(channels * bits / 8));
+  Put16(f, static_cast<uint32_t>(bits));
+  return f;
+}
+
+// A few hundred bytes whose headers claim megabytes or gigabytes must be
+// refused from their sizes alone, before any decoder allocates what they
+// claim; sizes that fit, odd chunks and trailing bytes are ordinary files.
+TEST_F(HeadlessAudio, WavWhoseChunksClaimMoreThanTheFileHoldsIsRefused) {
+  const std::vector<uint8_t> pcm = Fmt(1, 1, 22050, 16);
+  const std::vector<uint8_t> samples(200, 0x10);
+  const uint32_t size = static_cast<uint32_t>(samples.size());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"fits", RiffBytes({{"fmt ", 16, pcm}, {"data", size, samples}}), true},
+      {"data claims 4 GB", RiffBytes({{"fmt ", 16, pcm}, {"data", 0xfffffff0u, samples}}), false},
+      {"mu-law data claims 73 MB", RiffBytes({{"fmt ", 16, Fmt(7, 1, 8000, 8)}, {"data", 73000000, std::vector<uint8_t>(731, 0x7f)}}), false},
+      {"data one byte short", RiffBytes({{"fmt ", 16, pcm}, {"data", size + 1, samples}}), false},
+      {"fmt claims 1 MB", RiffBytes({{"fmt ", 1u << 20, pcm}, {"data", size, samples}}), false},
+      {"a chunk before fmt claims 2 GB", RiffBytes({{"LIST", 0x80000000u, {1, 2, 3, 4}}, {"fmt ", 16, pcm}, {"data", size, samples}}), false},
+      {"RIFF size past the end", RiffBytes({{"fmt ", 16, pcm}, {"data", size, samples}}, 0x7fffffffu), false},
+      {"RIFF size too small for WAVE", RiffBytes({{"fmt ", 16, pcm}, {"data", size, samples}}, 3), false},
+      {"odd chunk with its pad", RiffBytes({{"LIST", 3, {1, 2, 3}}, {"fmt ", 16, pcm}, {"data", size, samples}}), true},
+      {"odd data without the last pad", RiffBytes({{"fmt ", 16, pcm}, {"data", 201, std::vector<uint8_t>(201, 0x10), false}}), true},
+      {"a chunk after the data", RiffBytes({{"fmt ", 16, pcm}, {"data", size, samples}, {"LIST", 4, {1, 2, 3, 4}}}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kitimpl::WavChunkSizesFit(c.bytes.data(), c.bytes.size()), c.loads);
+    const int h = LoadSoundFile(WriteFile("chunks.wav", c.bytes).c_str());
+    EXPECT_EQ(h >= 0, c.loads);
+  }
+  // Bytes past the RIFF size are not part of the file's chunks.
+  std::vector<uint8_t> trailing = RiffBytes({{"fmt ", 16, pcm}, {"data", size, samples}});
+  trailing.insert(trailing.end(), {'j', 'u', 'n', 'k', 0xff, 0xff, 0xff, 0xff});
+  EXPECT_TRUE(kitimpl::WavChunkSizesFit(trailing.data(), trailing.size()));
+  EXPECT_GE(LoadSoundFile(WriteFile("trailing.wav", trailing).c_str()), 0);
+}
+
 // ------------------------------------------------------------ music ticks
 
 struct TickScript {
@@ -943,6 +1019,33 @@ TEST(AudioThreaded, RealMixerTakesCallsFromTimerAndMainThread) {
   headless::CaptureAudio(false);
   restore();
   std::remove(path.c_str());
+}
+
+// SDL's audio thread reads SDL's hint table as it starts, and that table
+// has no lock: loading sounds right after the device opens must not write
+// to it. Each round starts a fresh audio thread; ThreadSanitizer sees a
+// write made meanwhile.
+TEST(AudioThreaded, LoadingSoundsAsTheDeviceStartsLeavesSdlHintsAlone) {
+  const char* oldAudio = std::getenv("SDL_AUDIODRIVER");
+  const char* oldVideo = std::getenv("SDL_VIDEODRIVER");
+  const std::string savedAudio = oldAudio ? oldAudio : "";
+  const std::string savedVideo = oldVideo ? oldVideo : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  headless::Disable();
+  const std::string path = WriteTempWav("hints", WavBytes(1, 16, 22050, Constant(800, 0.25f)));
+  constexpr int kRounds = 30;
+  bool up = true;
+  for (int round = 0; round < kRounds && up; ++round) {
+    up = KitInit() == 0;
+    if (!up) break;
+    for (int i = 0; i < 5; ++i) EXPECT_GE(LoadSoundFile(path.c_str()), 0);
+    KitEnd();
+  }
+  if (oldAudio) setenv("SDL_AUDIODRIVER", savedAudio.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+  if (oldVideo) setenv("SDL_VIDEODRIVER", savedVideo.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
+  std::remove(path.c_str());
+  if (!up) GTEST_SKIP() << "no dummy video or audio driver";
 }
 
 // Without a sound device the game runs silent: the handles still work and a

@@ -183,12 +183,7 @@ void EndFrame(long frame, void* user) {
   const Run& run = *static_cast<const Run*>(user);
   if (run.state) {
     JsonLine line(run.state);
-    WriteFlowState(line);
-    WriteMatchState(line);
-    WriteMusicState(line);
-    WriteFieldState(line);
-    WriteConsoleState(line);
-    WriteHudState(line);
+    WriteGameState(line);
   }
   for (const Screenshot& shot : run.options.screenshots) {
     if (shot.frame == frame && !headless::SavePng(shot.path)) {

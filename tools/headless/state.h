@@ -29,6 +29,10 @@ class JsonLine {
   bool first_ = true;
 };
 
+// Every area's fields, in this order: the headless driver's state line, and
+// what the soak prints of the game when an invariant breaks.
+void WriteGameState(JsonLine& line);
+
 // frame, screens, fades, pads, replay cursor
 void WriteFlowState(JsonLine& line);
 // the match state and the best scores

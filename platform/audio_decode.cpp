@@ -1,0 +1,197 @@
+#include "platform/audio_decode.h"
+
+#include <SDL.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/audio_mixer.h"
+
+namespace kitimpl {
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+constexpr size_t kRiffHeaderBytes = 12;  // "RIFF", size, "WAVE"
+constexpr size_t kChunkHeaderBytes = 8;  // id, size
+constexpr size_t kOggMagicBytes = 4;     // "OggS"
+
+bool DecodeWav(const uint8_t* data, size_t size, DecodedSound& out) {
+  // No SDL hint is set here: SDL's audio thread reads the hint table, which
+  // has no lock of its own, and sounds are loaded while it runs.
+  if (!WavChunkSizesFit(data, size)) return false;
+  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  if (rw == nullptr) return false;
+  SDL_AudioSpec spec;
+  Uint8* raw = nullptr;
+  Uint32 rawLen = 0;
+  if (SDL_LoadWAV_RW(rw, 1, &spec, &raw, &rawLen) == nullptr) return false;
+  const int inChannels = spec.channels;
+  const int bytesPerFrame = static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8) * inChannels;
+  bool ok = spec.freq > 0 && inChannels > 0 && bytesPerFrame > 0 && rawLen >= static_cast<Uint32>(bytesPerFrame);
+  const int outChannels = inChannels == 1 ? 1 : 2;
+  const int64_t frames = ok ? static_cast<int64_t>(rawLen / static_cast<Uint32>(bytesPerFrame)) : 0;
+  ok = ok && static_cast<size_t>(frames) * outChannels * sizeof(float) <= kMaxDecodedBytes;
+  SDL_AudioCVT cvt;
+  ok = ok && SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
+                               static_cast<Uint8>(outChannels), spec.freq) >= 0;
+  Uint8* work = nullptr;
+  if (ok) {
+    const Uint32 used = static_cast<Uint32>(frames * bytesPerFrame);
+    const size_t workBytes = static_cast<size_t>(used) * static_cast<size_t>(std::max(cvt.len_mult, 1));
+    const size_t needBytes = static_cast<size_t>(frames) * outChannels * sizeof(float);
+    work = static_cast<Uint8*>(std::malloc(std::max(workBytes, needBytes)));
+    ok = work != nullptr;
+    if (ok) {
+      std::memcpy(work, raw, used);
+      if (cvt.needed) {
+        cvt.buf = work;
+        cvt.len = static_cast<int>(used);
+        ok = SDL_ConvertAudio(&cvt) == 0 && static_cast<size_t>(cvt.len_cvt) >= needBytes;
+      }
+    }
+  }
+  SDL_FreeWAV(raw);
+  if (!ok) {
+    std::free(work);
+    return false;
+  }
+  out.samples = reinterpret_cast<float*>(work);
+  out.frames = frames;
+  out.channels = outChannels;
+  out.rate = spec.freq;
+  return true;
+}
+
+struct MemorySource {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+size_t MemRead(void* ptr, size_t size, size_t count, void* source) {
+  auto* m = static_cast<MemorySource*>(source);
+  if (size == 0) return 0;
+  const size_t items = std::min(count, (m->size - m->pos) / size);
+  std::memcpy(ptr, m->data + m->pos, items * size);
+  m->pos += items * size;
+  return items;
+}
+
+int MemSeek(void* source, ogg_int64_t offset, int whence) {
+  auto* m = static_cast<MemorySource*>(source);
+  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->pos)
+                                                                 : static_cast<ogg_int64_t>(m->size);
+  ogg_int64_t to = base + offset;
+  if (to < 0 || to > static_cast<ogg_int64_t>(m->size)) return -1;
+  m->pos = static_cast<size_t>(to);
+  return 0;
+}
+
+long MemTell(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->pos); }
+
+bool DecodeOgg(const uint8_t* data, size_t size, DecodedSound& out) {
+  MemorySource src{data, size, 0};
+  ov_callbacks callbacks{MemRead, MemSeek, nullptr, MemTell};
+  OggVorbis_File vf;
+  if (ov_open_callbacks(&src, &vf, nullptr, 0, callbacks) != 0) return false;
+  const vorbis_info* info = ov_info(&vf, -1);
+  const int channels = info ? info->channels : 0;
+  const long rate = info ? info->rate : 0;
+  bool ok = (channels == 1 || channels == 2) && rate > 0 && rate <= kMaxSoundRate;
+  std::vector<float> pcm;
+  const size_t limit = kMaxDecodedBytes / sizeof(float);
+  while (ok) {
+    float** block = nullptr;
+    int link = 0;
+    const long got = ov_read_float(&vf, &block, 4096, &link);
+    if (got == 0) break;
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    const vorbis_info* li = ov_info(&vf, link);
+    if (li == nullptr || li->channels != channels || li->rate != rate ||
+        pcm.size() + static_cast<size_t>(got) * channels > limit) {
+      ok = false;
+      break;
+    }
+    for (long i = 0; i < got; ++i) {
+      for (int c = 0; c < channels; ++c) pcm.push_back(block[c][i]);
+    }
+  }
+  ov_clear(&vf);
+  if (!ok || pcm.empty()) return false;
+  float* samples = static_cast<float*>(std::malloc(pcm.size() * sizeof(float)));
+  if (samples == nullptr) return false;
+  std::memcpy(samples, pcm.data(), pcm.size() * sizeof(float));
+  out.samples = samples;
+  out.frames = static_cast<int64_t>(pcm.size() / channels);
+  out.channels = channels;
+  out.rate = static_cast<int>(rate);
+  return true;
+}
+
+}  // namespace
+
+bool ReadSoundFile(const char* path, std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  long size = ok ? std::ftell(f) : -1;
+  ok = ok && size > 0 && static_cast<size_t>(size) <= kMaxSoundFileBytes &&
+       std::fseek(f, 0, SEEK_SET) == 0;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(size));
+    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  }
+  std::fclose(f);
+  return ok;
+}
+
+// SDL's reader allocates whatever a chunk's header claims before it finds
+// out that the file is shorter, so a few hundred damaged bytes could ask for
+// gigabytes. Every chunk must fit inside the file, and inside the RIFF size,
+// which itself must fit; this also refuses a cut-off data chunk, which is a
+// damaged file rather than a shorter sound.
+bool WavChunkSizesFit(const uint8_t* data, size_t size) {
+  if (size < kRiffHeaderBytes) return false;
+  const uint32_t riffSize = Le32(data + 4);
+  if (riffSize < kRiffHeaderBytes - kChunkHeaderBytes || riffSize > size - kChunkHeaderBytes) return false;
+  const size_t end = kChunkHeaderBytes + riffSize;
+  size_t at = kRiffHeaderBytes;
+  while (end - at >= kChunkHeaderBytes) {
+    const uint32_t length = Le32(data + at + 4);
+    if (length > end - at - kChunkHeaderBytes) return false;
+    // Chunks are padded to an even length; the pad of the last may be missing.
+    at += kChunkHeaderBytes + length + (length & 1);
+    if (at >= end) break;
+  }
+  return true;
+}
+
+bool DecodeSound(const uint8_t* data, size_t size, DecodedSound& out) {
+  out = DecodedSound();
+  if (data == nullptr || size > kMaxSoundFileBytes) return false;
+  bool ok = false;
+  if (size >= kRiffHeaderBytes && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0) {
+    ok = DecodeWav(data, size, out);
+  } else if (size >= kOggMagicBytes && std::memcmp(data, "OggS", kOggMagicBytes) == 0) {
+    ok = DecodeOgg(data, size, out);
+  }
+  if (!ok || out.frames <= 0) {
+    std::free(out.samples);
+    out = DecodedSound();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kitimpl

@@ -1,0 +1,236 @@
+// The data files' reader and writer against the file system as a player
+// has it: missing, locked and unreadable files, folders the game may not
+// write to, leftovers of a crash. Run as an ordinary user (see
+// ordinary_user.h), so that the permissions mean what they say.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/datafile.h"
+#include "tests/fixture_files.h"
+#include "tests/ordinary_user.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kName = "data.dat";
+constexpr const char* kTemporary = "data.dat.tmp";
+constexpr size_t kMaxBytes = 64;
+
+const std::vector<uint32_t> kOld = {0x11111111, 0x22222222};
+const std::vector<uint32_t> kNew = {0xA1A2A3A4, 0xB1B2B3B4};
+
+std::vector<uint8_t> Bytes(const std::vector<uint32_t>& words) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t w : words) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(w >> shift));
+  }
+  return bytes;
+}
+
+void WriteOld(const std::string& path, mode_t mode, std::vector<uint32_t> words = kOld) {
+  fixture::WriteBytes(path, Bytes(words));
+  chmod(path.c_str(), mode);
+}
+
+// What the folder held after the code ran, as the child saw it.
+struct Found {
+  bool answer;
+  bool exists;
+  bool isFolder;
+  bool isLink;
+  mode_t mode;  // permission bits of the file (through a link)
+  size_t size;
+  uint8_t bytes[kMaxBytes];
+  bool temporaryLeft;  // a plain file by the temporary's name
+
+  std::vector<uint8_t> Content() const { return {bytes, bytes + std::min(size, kMaxBytes)}; }
+};
+
+Found Look(bool answer, const char* path = kName) {
+  Found f{};
+  f.answer = answer;
+  struct stat st;
+  f.isLink = lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+  f.exists = stat(path, &st) == 0;
+  if (f.exists) {
+    f.isFolder = S_ISDIR(st.st_mode);
+    f.mode = st.st_mode & 07777;
+    if (!f.isFolder) {
+      chmod(path, st.st_mode | S_IRUSR);  // to look inside a locked file
+      const std::vector<uint8_t> content = fixture::ReadBytes(path);
+      chmod(path, st.st_mode);
+      f.size = content.size();
+      std::copy_n(content.begin(), std::min(content.size(), kMaxBytes), f.bytes);
+    }
+  }
+  f.temporaryLeft = fs::is_regular_file(kTemporary);
+  return f;
+}
+
+enum class Holds { kNew, kOld, kNothing, kFolder };
+
+struct SaveCase {
+  const char* name;
+  void (*arrange)();
+  bool saved;
+  Holds holds;
+  mode_t mode;  // afterwards, when it holds a file
+};
+
+// Words go through a temporary file and a rename wherever the folder allows
+// one; where it does not, a file that may be written is written in place;
+// a file that may not be written is left alone, as a plain write would
+// have failed on it.
+TEST(SaveWordFile, FollowsTheFilesOwnPermissions) {
+  const SaveCase cases[] = {
+      {"no file yet", [] {}, true, Holds::kNew, 0644},
+      {"a file", [] { WriteOld(kName, 0644); }, true, Holds::kNew, 0644},
+      {"a private file keeps its mode", [] { WriteOld(kName, 0600); }, true, Holds::kNew, 0600},
+      {"a read-only file", [] { WriteOld(kName, 0444); }, false, Holds::kOld, 0444},
+      {"a file with no permissions", [] { WriteOld(kName, 0); }, false, Holds::kOld, 0},
+      {"a file in a read-only folder",
+       [] {
+         WriteOld(kName, 0644);
+         chmod(".", 0555);
+       },
+       true, Holds::kNew, 0644},
+      {"a longer file in a read-only folder",
+       [] {
+         WriteOld(kName, 0644, {1, 2, 3, 4, 5});
+         chmod(".", 0555);
+       },
+       true, Holds::kNew, 0644},
+      {"no file in a read-only folder", [] { chmod(".", 0555); }, false, Holds::kNothing, 0},
+      {"the temporary's name taken by a folder",
+       [] {
+         WriteOld(kName, 0644);
+         fs::create_directory(kTemporary);
+       },
+       true, Holds::kNew, 0644},
+      {"a temporary file left by a crash",
+       [] {
+         WriteOld(kName, 0644);
+         WriteOld(kTemporary, 0444, {7});
+       },
+       true, Holds::kNew, 0644},
+      {"the name is a folder", [] { fs::create_directory(kName); }, false, Holds::kFolder, 0},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::ScratchFolder folder;
+    Found found{};
+    ASSERT_TRUE(fixture::AsOrdinaryUser<Found>(found, [&c] {
+      c.arrange();
+      const bool answer = SaveWordFile(kName, kNew.data(), kNew.size());
+      chmod(".", 0755);
+      return Look(answer);
+    }));
+    EXPECT_EQ(found.answer, c.saved);
+    EXPECT_FALSE(found.temporaryLeft);
+    switch (c.holds) {
+      case Holds::kNew:
+        EXPECT_EQ(found.Content(), Bytes(kNew));
+        EXPECT_EQ(found.mode, c.mode);
+        break;
+      case Holds::kOld:
+        EXPECT_EQ(found.Content(), Bytes(kOld));
+        EXPECT_EQ(found.mode, c.mode);
+        break;
+      case Holds::kNothing:
+        EXPECT_FALSE(found.exists);
+        break;
+      case Holds::kFolder:
+        EXPECT_TRUE(found.isFolder);
+        break;
+    }
+  }
+}
+
+// A link (a player keeping the file elsewhere) stays a link; the file it
+// names gets the words.
+TEST(SaveWordFile, WritesThroughALink) {
+  fixture::ScratchFolder folder;
+  Found found{};
+  ASSERT_TRUE(fixture::AsOrdinaryUser<Found>(found, [] {
+    fs::create_directory("elsewhere");
+    WriteOld("elsewhere/data.dat", 0600);
+    fs::create_symlink("elsewhere/data.dat", kName);
+    return Look(SaveWordFile(kName, kNew.data(), kNew.size()));
+  }));
+  EXPECT_TRUE(found.answer);
+  EXPECT_TRUE(found.isLink);
+  EXPECT_EQ(found.Content(), Bytes(kNew));
+  EXPECT_EQ(found.mode, 0600u);
+  EXPECT_FALSE(fs::exists(folder.path() / "elsewhere" / "data.dat.tmp"));
+}
+
+// A file another user shares with the player (writable by all) cannot be
+// handed back to its owner once replaced, so it is written in place and
+// stays theirs.
+TEST(SaveWordFile, ASharedFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  fixture::ScratchFolder folder;
+  WriteOld(kName, 0666);  // root's, as the test runs as root
+  struct Shared {
+    bool answer;
+    uid_t owner;
+    bool holdsNew;
+  } found{};
+  ASSERT_TRUE(fixture::AsOrdinaryUser<Shared>(found, [] {
+    const bool answer = SaveWordFile(kName, kNew.data(), kNew.size());
+    struct stat st {};
+    stat(kName, &st);
+    return Shared{answer, st.st_uid, fixture::ReadBytes(kName) == Bytes(kNew)};
+  }));
+  EXPECT_TRUE(found.answer);
+  EXPECT_TRUE(found.holdsNew);
+  EXPECT_EQ(found.owner, 0u);
+  EXPECT_FALSE(fs::exists(folder.path() / kTemporary));
+}
+
+struct ReadCase {
+  const char* name;
+  void (*arrange)();
+  long answer;
+};
+
+// Only a file that is not there is missing; one that is there but cannot be
+// read says so, and leaves the words as they were.
+TEST(ReadWordFile, TellsAMissingFileFromAnUnreadableOne) {
+  const ReadCase cases[] = {
+      {"no file", [] {}, kWordFileMissing},
+      {"no permissions", [] { WriteOld(kName, 0); }, kWordFileUnreadable},
+      {"write-only", [] { WriteOld(kName, 0200); }, kWordFileUnreadable},
+      {"a folder", [] { fs::create_directory(kName); }, kWordFileUnreadable},
+      {"a readable file", [] { WriteOld(kName, 0444); }, 2},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::ScratchFolder folder;
+    struct Read {
+      long answer;
+      uint32_t words[3];
+    } read{};
+    ASSERT_TRUE(fixture::AsOrdinaryUser<Read>(read, [&c] {
+      c.arrange();
+      Read r{0, {5, 6, 7}};
+      r.answer = ReadWordFile(kName, r.words, 3);
+      return r;
+    }));
+    EXPECT_EQ(read.answer, c.answer);
+    const bool took = c.answer > 0;
+    EXPECT_EQ(read.words[0], took ? kOld[0] : 5u);
+    EXPECT_EQ(read.words[1], took ? kOld[1] : 6u);
+    EXPECT_EQ(read.words[2], 7u) << "a word the file does not hold is left as it was";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The game's state after a frame, as the soak's invariants read it: one part
+// per area, each taken by its own capture function (game_state.cpp).
+//
+// An area that lands (the battle field, the DJ console, the HUD) adds its
+// part here, its capture in game_state.cpp and its invariants in a file of
+// its own (see invariants.h).
+#pragma once
+
+#include <cstdint>
+
+#include "game/pads.h"
+
+namespace soak {
+
+// What the soak held on the pads in the frame (it sets them at the frame's
+// top, before the game reads them).
+struct HeldState {
+  uint32_t pad1 = 0;      // the first joypad
+  uint32_t pad2 = 0;      // the second joypad
+  uint32_t keyboard = 0;  // the keyboard's part of pad 1, as PadState bits
+};
+
+struct FlowState {
+  int32_t screen;
+  int32_t mode;
+  int32_t fadeActive;
+  int32_t fadeTicks;
+  int32_t noiseTicks;
+  int32_t noiseFrame;
+  int32_t menuCursor;
+};
+
+struct PadsState {
+  InputLatch input;
+  int32_t replayCursor;
+  uint32_t wordBehindCursor;  // ReplayWords[cursor - 1], 0 on word 0
+};
+
+struct MatchState {
+  int32_t shipLives;
+  int32_t bossLives;
+  int32_t bombs;
+  int32_t bossKills;
+  int32_t clock;
+  int32_t clockTicks;
+  int32_t playFrames;
+  int32_t survivalFrames;
+  int32_t inputFrozen;
+  int32_t readyFlag;
+  int32_t readyTicks;
+  int32_t goFlag;
+  int32_t goTicks;
+  int32_t timeUpFlag;
+  int32_t player1WinFlag;
+  int32_t player2WinFlag;
+  int32_t gameOverFlag;
+  int32_t recordEndFlag;
+  int32_t endTicks;
+  int32_t skipResult;
+  int32_t resultTicks;
+  int32_t score;
+  int32_t bestScores[2];
+
+  bool AnyEndFlag() const { return timeUpFlag || player1WinFlag || player2WinFlag || gameOverFlag || recordEndFlag; }
+};
+
+struct MusicState {
+  int32_t step;
+  int32_t tickCount;
+  int32_t playing;
+  int32_t melodyInstrument;
+  int32_t melodyFilter;
+  int32_t drumPattern;
+  int32_t drumKit;
+  int32_t drumMuteSteps;
+};
+
+struct GameState {
+  long frame = 0;  // of the run of the game, from 1
+  HeldState held;
+  FlowState flow{};
+  PadsState pads{};
+  MatchState match{};
+  MusicState music{};
+  // The field's, the console's and the HUD's parts go here.
+};
+
+// The state as the frame left it (called at the frame's end).
+GameState CaptureGameState(long frame, const HeldState& held);
+
+}  // namespace soak

@@ -1,0 +1,56 @@
+// What must hold after every frame of the soak, as tables by area:
+//
+// - RangeRule: a value and the range it must stay in;
+// - StepRule: a rule over two frames in a row of one run of the game
+//   (`before` is the state the previous frame left).
+//
+// Each area keeps its tables in a file of its own (invariants_flow.cpp,
+// invariants_pads.cpp, ...) and lists them in AllAreas (invariants.cpp).
+// An area that lands (the field's pool counts and bullet counters, the
+// console's values, the HUD) adds its part to GameState (game_state.h) and
+// its tables beside the others. Rules that need to remember more than one
+// frame, or look at the files, are in saves.h.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "game/flow.h"
+#include "tools/soak/game_state.h"
+
+namespace soak {
+
+struct RangeRule {
+  const char* name;
+  int64_t (*value)(const GameState& state);
+  int64_t min;
+  int64_t max;
+};
+
+struct StepRule {
+  const char* name;
+  bool (*holds)(const GameState& before, const GameState& now);
+};
+
+struct AreaRules {
+  const char* area;
+  std::span<const RangeRule> ranges;
+  std::span<const StepRule> steps;
+};
+
+std::span<const AreaRules> AllAreas();
+
+// Each area's tables.
+AreaRules FlowRules();
+AreaRules PadsRules();
+AreaRules MatchRules();
+AreaRules MusicRules();
+
+// Shorthands for the tables.
+inline bool Playing(const GameState& s) { return s.flow.screen == kScreenPlaying; }
+// The frame that left the result screen for the title (and reset the game).
+inline bool Returned(const GameState& before, const GameState& now) {
+  return before.flow.screen == kScreenResult && now.flow.screen == kScreenTitle;
+}
+
+}  // namespace soak

@@ -1,0 +1,131 @@
+#include "tools/soak/player.h"
+
+#include <algorithm>
+
+#include "game/flow.h"
+#include "game/pads.h"
+#include "game/title_menu.h"
+
+namespace soak {
+
+namespace {
+
+constexpr uint32_t kDirections = 4;  // down, left, right, up: bits 0..3
+constexpr uint32_t kLeft = 0x2, kRight = 0x4;
+constexpr uint32_t kButtonA = 0x10, kButtonB = 0x20, kButtonC = 0x40;
+constexpr uint32_t kUnusedButtons = 5;  // buttons 3 to 7, from 0x80
+constexpr uint32_t kFirstUnusedButton = 0x80;
+constexpr uint32_t kButton8 = 0x1000, kButton9 = 0x2000;
+constexpr uint32_t kLeaveBits = kButton8 | kButton9;
+constexpr uint32_t kConfirmBits = kButtonA | kButtonB | kButtonC | kLeaveBits;
+
+constexpr long kLongestHold = 20;
+constexpr long kTitleWait = 40;  // frames between the steered presses on the title
+// Leaving music_lp: a quarter of the matches already in the ready message.
+constexpr long kReadyFrames = 300;
+constexpr long kLongestMusicLp = 3000;
+// A result screen left by a press within this many frames, or (past 1,800)
+// by its own time.
+constexpr long kLongestResult = 2100;
+// The endless mode is left just after its replay first loops (frame
+// 11,191), or anywhere up to about two loops.
+constexpr long kEndlessFirstLoop = 11191;
+constexpr long kEndlessLoopMargin = 600;
+constexpr long kLongestEndless = 25000;
+// Now and then a run ends anywhere: in the middle of a recording, on a
+// result screen.
+constexpr uint32_t kRandomExitOneIn = 50000;
+
+}  // namespace
+
+Player::Player(uint32_t seed) : rng_(seed) {}
+
+void Player::RunStarting() {
+  screen_ = -1;
+  mode_ = -1;
+  noiseLeft_ = 0;
+}
+
+uint32_t Player::Noise(bool keyboard) {
+  if (Chance(3)) return 0;
+  uint32_t bits = 0;
+  if (!Chance(3)) bits |= 1u << Below(kDirections);
+  if (Chance(4)) bits |= 1u << Below(kDirections);
+  for (uint32_t button : {kButtonA, kButtonB, kButtonC}) {
+    if (Chance(3)) bits |= button;
+  }
+  if (Chance(8)) bits |= kFirstUnusedButton << Below(kUnusedButtons);
+  // The keyboard's 0x1000 is Escape, which ends the program before the
+  // pads are read; only Space reaches the game.
+  if (Chance(10)) bits |= keyboard || Chance(2) ? kButton9 : kButton8;
+  return bits;
+}
+
+int Player::PickMode() {
+  // Mostly the mode played least so far, so that every mode comes round.
+  if (Chance(4)) return static_cast<int>(Below(gameend));
+  return static_cast<int>(std::min_element(begun_, begun_ + gameend) - begun_);
+}
+
+void Player::ScreenChanged() {
+  framesOnScreen_ = 0;
+  if (screen_ == kScreenMenu) target_ = PickMode();
+  if (screen_ == kScreenPlaying) {
+    ++begun_[mode_];
+    leaveAfter_ = Chance(4) ? Below(kReadyFrames) : kReadyFrames + Below(kLongestMusicLp);
+    exitAfter_ = -1;
+    if (mode_ == shooting_lp) {
+      exitAfter_ = Chance(2) ? kEndlessFirstLoop + Below(kEndlessLoopMargin) : kReadyFrames + Below(kLongestEndless);
+    }
+  }
+  if (screen_ == kScreenResult) leaveAfter_ = Below(kLongestResult);
+}
+
+HeldState Player::Next(Exit* exit) {
+  *exit = Exit::kNone;
+  if (CurrentScreen != screen_) {
+    screen_ = CurrentScreen;
+    mode_ = CurrentMode;
+    ScreenChanged();
+  } else {
+    ++framesOnScreen_;
+  }
+  if (noiseLeft_-- <= 0) {
+    noise_ = {Noise(false), Noise(false), Noise(true)};
+    noiseLeft_ = 1 + Below(kLongestHold);
+  }
+  HeldState held = noise_;
+  // Pad 1 is the first joypad and the keyboard: a press steered on it
+  // goes on the joypad, a bit kept off it goes off both.
+  auto keepOff = [&held](uint32_t bits) {
+    held.pad1 &= ~bits;
+    held.keyboard &= ~bits;
+  };
+  const bool pressFrame = framesOnScreen_ % 2 == 0;  // a press, then a frame without it
+
+  if (CurrentScreen == kScreenTitle && !FadeActive) {
+    if (framesOnScreen_ > 0 && framesOnScreen_ % kTitleWait == 0) held.pad1 |= kButton9;
+  } else if (CurrentScreen == kScreenMenu && !FadeActive) {
+    // gameend is never the target, and nothing is confirmed off the target.
+    if (MenuCursor != target_) {
+      keepOff(kConfirmBits | kLeft | kRight);
+      if (pressFrame) held.pad1 |= MenuCursor < target_ ? kRight : kLeft;
+    } else {
+      keepOff(kConfirmBits);
+      if (pressFrame) held.pad1 |= kButtonA;
+    }
+  } else if (CurrentScreen == kScreenPlaying && CurrentMode == music_lp) {
+    keepOff(kLeaveBits);
+    if (framesOnScreen_ >= leaveAfter_ && pressFrame) held.pad1 |= kButton9;
+  } else if (CurrentScreen == kScreenResult) {
+    keepOff(kLeaveBits);
+    if (framesOnScreen_ >= leaveAfter_ && pressFrame) held.pad1 |= kButton9;
+  }
+
+  const bool endlessDone = CurrentScreen == kScreenPlaying && CurrentMode == shooting_lp && exitAfter_ >= 0 &&
+                           framesOnScreen_ >= exitAfter_;
+  if (endlessDone || Chance(kRandomExitOneIn)) *exit = Chance(2) ? Exit::kEscape : Exit::kClose;
+  return held;
+}
+
+}  // namespace soak
