@@ -75,6 +75,58 @@ struct MusicState {
   int32_t drumMuteSteps;
 };
 
+// The battle field: the ship, the boss, the turrets, the overload, and
+// what every live slot of the pools holds.
+struct TurretState {
+  int32_t angle;
+  int32_t rotationMode;
+  int32_t rotationSpeed;  // truncated
+  int32_t wayMode;
+  int32_t burstMode;
+  int32_t speedMode;
+  int32_t coolDown;
+  int32_t shotCount;
+  int32_t fireRequest;
+};
+
+struct FieldState {
+  int32_t shipInUse;
+  int32_t shipSelector;
+  int32_t shipX, shipY;
+  int32_t shipBank;  // the bank counter, or the blast's ticks
+  int32_t shipFrame;
+  int32_t shipBlinkTimer, shipVisible, shipBlinkToggle;
+  int32_t bossInUse;
+  int32_t bossSelector;
+  int32_t bossY;
+  int32_t bossHitPoints;
+  int32_t bossAngle;
+  int32_t bossHitFlash, bossHitFlashTicks, bossDeathStarted;
+  int32_t shakeX, shakeY;
+  TurretState turrets[4];
+  int32_t overloadActive, overloadTicks;
+  int32_t bulletsFired, bulletsOnScreen;
+  int32_t liveBullets, playerShots, hitExplosions, muzzleFlashes, lockMarkers;
+  // Live slots whose fields break their kind's ranges (the slot of the
+  // first, or -1), found when the state is taken.
+  int32_t strayBullet, strayShot, strayEffect;
+};
+
+struct ConsoleState {
+  int32_t row;
+  int32_t values[6];
+  int32_t requests[6];
+  int32_t lastStep;
+  int32_t pairFlags[4];
+};
+
+struct HudState {
+  int32_t panelOffsets[3];
+  int32_t gaugeBars;
+  int32_t mute;         // the mute label's frame
+  int32_t strayDigit;   // a HUD digit sprite whose frame is not 0..9 (its index in the capture order), or -1
+};
+
 struct GameState {
   long frame = 0;  // of the run of the game, from 1
   HeldState held;
@@ -82,7 +134,9 @@ struct GameState {
   PadsState pads{};
   MatchState match{};
   MusicState music{};
-  // The field's, the console's and the HUD's parts go here.
+  FieldState field{};
+  ConsoleState console{};
+  HudState hud{};
 };
 
 // The state as the frame left it (called at the frame's end).

@@ -8,8 +8,9 @@ std::span<const AreaRules> AllAreas() {
       PadsRules(),
       MatchRules(),
       MusicRules(),
-      // The battle field (pool counts, bullet counters never below 0), the
-      // DJ console (its values in range) and the HUD add theirs here.
+      FieldRules(),
+      ConsoleRules(),
+      HudRules(),
   };
   return areas;
 }

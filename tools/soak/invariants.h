@@ -45,6 +45,9 @@ AreaRules FlowRules();
 AreaRules PadsRules();
 AreaRules MatchRules();
 AreaRules MusicRules();
+AreaRules FieldRules();
+AreaRules ConsoleRules();
+AreaRules HudRules();
 
 // Shorthands for the tables.
 inline bool Playing(const GameState& s) { return s.flow.screen == kScreenPlaying; }
