@@ -4,7 +4,6 @@
 // once, at load time, into the same word format with the see-through pixels
 // marked.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,18 +13,21 @@
 #include <vector>
 
 #include "platform/graphics_decode.h"
+#include "platform/graphics_raster.h"
+#include "platform/graphics_turns.h"
 #include "platform/kit.h"
 #include "platform/kit_local.h"
 
 namespace {
 
+using kitimpl::AffineMap;
+using kitimpl::FixedMap;
+using kitimpl::Image;
 using kitimpl::kSeeThrough;
-
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB, kSeeThrough set on see-through pixels
-};
+using kitimpl::Shade;
+using kitimpl::Tint;
+using kitimpl::ToFixed;
+using kitimpl::WalkAffine;
 
 // Handles are slot index + 1, so that 0 (a never-set handle) is refused too.
 constexpr int kMaxImages = 65536;
@@ -59,19 +61,6 @@ const Image* Lookup(int handle) {
   if (handle <= 0 || handle > static_cast<int>(gImages.size())) return nullptr;
   const Image& im = gImages[handle - 1];
   return im.width > 0 ? &im : nullptr;
-}
-
-// Brightness multipliers, copied into each draw so the loops keep them in
-// registers rather than re-reading them after every store to the picture.
-struct Tint {
-  uint32_t r, g, b;
-};
-
-inline uint32_t Shade(uint32_t p, const Tint& t) {
-  const uint32_t r = ((p >> 16) & 0xFF) * t.r / 255;
-  const uint32_t g = ((p >> 8) & 0xFF) * t.g / 255;
-  const uint32_t b = (p & 0xFF) * t.b / 255;
-  return (r << 16) | (g << 8) | b;
 }
 
 // One source pixel onto one screen pixel, by the draw's two switches.
@@ -121,116 +110,10 @@ void Dispatch(bool skip, Body&& body) {
   }
 }
 
-// The game turns its images by whole degrees only, passing degrees times
-// kRadiansPerDegree. Such an angle takes its cosine and sine from a table
-// filled by the very calls a draw would make on that same double, so the
-// picture is the same bit for bit; every other angle is computed.
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr int kTableDegrees = 360;  // -360..360: every angle the game's sprites take
-
-struct Turn {
-  double c, s;
-};
-
-bool gTurnTableOn = true;
-
-const Turn* TurnTable() {
-  static const auto table = [] {
-    struct {
-      Turn turns[2 * kTableDegrees + 1];
-    } t;
-    for (int n = -kTableDegrees; n <= kTableDegrees; ++n) {
-      const double angle = n * kRadiansPerDegree;
-      t.turns[n + kTableDegrees] = {std::cos(angle), std::sin(angle)};
-    }
-    return t;
-  }();
-  return table.turns;
-}
-
-// The table's entry when `angle` is, bit for bit, n * kRadiansPerDegree for
-// a whole n in the table's range, else nullptr. The nearest whole degree
-// is the only candidate; multiplying it back decides.
-const Turn* TabledTurn(double angle) {
-  if (!gTurnTableOn) return nullptr;
-  const double degrees = angle * kDegreesPerRadian;
-  if (!(std::fabs(degrees) < kTableDegrees + 0.5)) return nullptr;
-  const int n = static_cast<int>(degrees < 0 ? degrees - 0.5 : degrees + 0.5);
-  if (std::bit_cast<uint64_t>(n * kRadiansPerDegree) != std::bit_cast<uint64_t>(angle)) return nullptr;
-  return &TurnTable()[n + kTableDegrees];
-}
-
-// 16.16 fixed point from a double already known to be small, rounded.
-int64_t Fixed(double v) {
-  v *= 65536.0;
-  return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5);
-}
-
-// A screen box [x0, x1) x [y0, y1) filled through an affine inverse map:
-// image column u and row v (in image pixels) at the box's first pixel
-// centre, their steps per pixel to the right and per row down. Pixels whose
+// A screen box [x0, x1) x [y0, y1) filled through the map. Pixels whose
 // (u, v) falls outside the image are left alone. Returns false, drawing
 // nothing, when the map leaves the range the fixed-point steps can hold
 // (only absurd corners or scales get there).
-struct AffineMap {
-  double u, v, du, dv, rowDu, rowDv;
-};
-
-struct FixedMap {
-  int64_t u, v, du, dv, rowDu, rowDv;
-};
-
-// The map in 16.16 fixed point for a box of boxW x boxH pixels; false when
-// it leaves the range the steps can hold.
-bool ToFixed(const AffineMap& a, int boxW, int boxH, FixedMap& m) {
-  // A linear map is largest at the box's corners.
-  constexpr double kLimit = 1e9;
-  const double lastX = boxW - 1, lastY = boxH - 1;
-  for (double cx : {0.0, lastX}) {
-    for (double cy : {0.0, lastY}) {
-      const double u = a.u + cx * a.du + cy * a.rowDu, v = a.v + cx * a.dv + cy * a.rowDv;
-      if (!(std::fabs(u) < kLimit && std::fabs(v) < kLimit)) return false;
-    }
-  }
-  if (!(std::fabs(a.du) < kLimit && std::fabs(a.dv) < kLimit && std::fabs(a.rowDu) < kLimit &&
-        std::fabs(a.rowDv) < kLimit)) {
-    return false;
-  }
-  m = {Fixed(a.u), Fixed(a.v), Fixed(a.du), Fixed(a.dv), Fixed(a.rowDu), Fixed(a.rowDv)};
-  return true;
-}
-
-// Calls put(target pixel, image pixel) for every pixel of a boxW x boxH box
-// whose (u, v) falls inside the image; the box's first pixel is `origin`,
-// its rows `stride` words apart.
-template <typename PutPixel>
-inline void WalkAffine(const Image& im, int boxW, int boxH, const FixedMap& m, uint32_t* origin, int stride,
-                       PutPixel put) {
-  const uint64_t uLimit = static_cast<uint64_t>(im.width) << 16;
-  const uint64_t vLimit = static_cast<uint64_t>(im.height) << 16;
-  const uint32_t* pix = im.pixels.data();
-  const int64_t w = im.width;
-  int64_t rowU = m.u, rowV = m.v;
-  for (int row = 0; row < boxH; ++row, rowU += m.rowDu, rowV += m.rowDv) {
-    int64_t u = rowU, v = rowV;
-    uint32_t* dst = origin + static_cast<std::ptrdiff_t>(row) * stride;
-    int n = boxW;
-    // u and v move linearly along the row, so the pixels inside the image
-    // form one run: find its start, draw it, stop at its end.
-    for (; n > 0 && !(static_cast<uint64_t>(u) < uLimit && static_cast<uint64_t>(v) < vLimit); --n) {
-      ++dst;
-      u += m.du;
-      v += m.dv;
-    }
-    for (; n > 0 && static_cast<uint64_t>(u) < uLimit && static_cast<uint64_t>(v) < vLimit; --n) {
-      put(dst++, pix[(v >> 16) * w + (u >> 16)]);
-      u += m.du;
-      v += m.dv;
-    }
-  }
-}
-
 bool AffineFill(const Image& im, int x0, int x1, int y0, int y1, const AffineMap& a, bool skip) {
   FixedMap m;
   if (!ToFixed(a, x1 - x0, y1 - y0, m)) return false;
@@ -240,145 +123,6 @@ bool AffineFill(const Image& im, int x0, int x1, int y0, int y1, const AffineMap
                [&tint](uint32_t* dst, uint32_t p) { Put<kSkip, kShade>(dst, p, tint); });
   });
   return true;
-}
-
-// ------------------------------------------------------ turned sprites kept
-// A field of bullets draws a few images at a few angles and scales
-// thousands of times a frame. When a turned draw's box lies wholly inside
-// the clip rectangle, its pixels depend only on the image, the angle, the
-// scale, the mirror and see-through switches and where the box starts
-// relative to (x, y), not on (x, y) itself: the box's first pixel centre is
-// box offset + 0.5 from (x, y) exactly. So the first such draw keeps the
-// pixels it draws, as runs along the rows, and later draws with the same
-// key copy the runs. A clipped draw starts its box elsewhere and is mapped
-// pixel by pixel. The sprites live in fixed arrays, four ways to a set.
-constexpr int kTurnedSets = 512;
-constexpr int kTurnedWays = 4;
-constexpr int kTurnedBoxPixels = 1024;  // larger boxes are always mapped
-constexpr int kTurnedPixels = 320;      // drawn pixels a kept sprite holds
-constexpr int kTurnedRuns = 48;
-
-struct TurnedKey {
-  int image;  // 0: the way is empty
-  int transparent, mirror;
-  int boxX, boxY, boxW, boxH;  // the box from (x, y)
-  uint64_t angle, scale;       // the doubles' bits
-  bool operator==(const TurnedKey&) const = default;
-};
-
-struct TurnedRun {
-  int16_t x, y;  // in the box
-  uint16_t count, first;  // pixels[first, first + count)
-};
-
-struct TurnedSprite {
-  int runCount;
-  TurnedRun runs[kTurnedRuns];
-  uint32_t pixels[kTurnedPixels];  // as drawn at full brightness
-};
-
-bool gTurnedOn = true;
-TurnedKey gTurnedKeys[kTurnedSets][kTurnedWays];
-uint8_t gTurnedNextWay[kTurnedSets];
-TurnedSprite gTurned[kTurnedSets][kTurnedWays];
-
-void ForgetTurnedSprites() {
-  std::memset(gTurnedKeys, 0, sizeof gTurnedKeys);
-  std::memset(gTurnedNextWay, 0, sizeof gTurnedNextWay);
-}
-
-// One word of the key stirred into the hash: every input bit reaches the
-// high bits that pick the set.
-uint64_t MixIn(uint64_t h, uint64_t word) {
-  h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 29);
-}
-
-uint64_t Pack16(int a, int b, int c, int d) {
-  return static_cast<uint64_t>(static_cast<uint16_t>(a)) | static_cast<uint64_t>(static_cast<uint16_t>(b)) << 16 |
-         static_cast<uint64_t>(static_cast<uint16_t>(c)) << 32 | static_cast<uint64_t>(static_cast<uint16_t>(d)) << 48;
-}
-
-int TurnedSet(const TurnedKey& k) {
-  uint64_t h = MixIn(k.angle, k.scale);
-  h = MixIn(h, Pack16(k.image, k.image >> 16, k.transparent, k.mirror));
-  h = MixIn(h, Pack16(k.boxX, k.boxY, k.boxW, k.boxH));
-  return static_cast<int>((MixIn(h, 0) >> 40) % kTurnedSets);
-}
-
-// Maps the box once into scratch and keeps the pixels a draw would set.
-// False when the sprite does not fit a kept one.
-bool KeepTurnedSprite(const Image& im, const TurnedKey& key, const FixedMap& m, TurnedSprite& sprite) {
-  static uint32_t box[kTurnedBoxPixels];
-  static bool covered[kTurnedBoxPixels];
-  const int size = key.boxW * key.boxH;
-  std::fill(covered, covered + size, false);
-  WalkAffine(im, key.boxW, key.boxH, m, box, key.boxW, [](uint32_t* dst, uint32_t p) {
-    *dst = p;
-    covered[dst - box] = true;
-  });
-  int runs = 0, pixels = 0;
-  for (int y = 0; y < key.boxH; ++y) {
-    for (int x = 0; x < key.boxW;) {
-      auto drawn = [&](int i) {
-        const uint32_t p = box[y * key.boxW + i];
-        return covered[y * key.boxW + i] && !(key.transparent && (p & kSeeThrough));
-      };
-      if (!drawn(x)) {
-        ++x;
-        continue;
-      }
-      if (runs == kTurnedRuns) return false;
-      TurnedRun& run = sprite.runs[runs++];
-      run.x = static_cast<int16_t>(x);
-      run.y = static_cast<int16_t>(y);
-      run.first = static_cast<uint16_t>(pixels);
-      for (; x < key.boxW && drawn(x); ++x) {
-        if (pixels == kTurnedPixels) return false;
-        sprite.pixels[pixels++] = box[y * key.boxW + x] & 0x00FFFFFFu;
-      }
-      run.count = static_cast<uint16_t>(pixels - run.first);
-    }
-  }
-  sprite.runCount = runs;
-  return true;
-}
-
-// The kept sprite for the key, made now if need be; nullptr when it cannot
-// be kept.
-const TurnedSprite* FindTurnedSprite(const Image& im, const TurnedKey& key, const AffineMap& a) {
-  const int set = TurnedSet(key);
-  for (int way = 0; way < kTurnedWays; ++way) {
-    if (gTurnedKeys[set][way] == key) return &gTurned[set][way];
-  }
-  FixedMap m;
-  if (!ToFixed(a, key.boxW, key.boxH, m)) return nullptr;
-  const int way = gTurnedNextWay[set];
-  gTurnedNextWay[set] = static_cast<uint8_t>((way + 1) % kTurnedWays);
-  TurnedSprite& sprite = gTurned[set][way];
-  if (!KeepTurnedSprite(im, key, m, sprite)) {
-    gTurnedKeys[set][way] = TurnedKey{};
-    return nullptr;
-  }
-  gTurnedKeys[set][way] = key;
-  return &sprite;
-}
-
-// The runs copied with their box's first pixel at (x0, y0), shaded by the
-// brightness as every image draw is.
-void DrawTurnedSprite(const TurnedSprite& sprite, int x0, int y0) {
-  uint32_t* origin = gScreen + y0 * kScreenWidth + x0;
-  const Tint tint = CurrentTint();
-  for (int i = 0; i < sprite.runCount; ++i) {
-    const TurnedRun& run = sprite.runs[i];
-    uint32_t* dst = origin + run.y * kScreenWidth + run.x;
-    const uint32_t* src = sprite.pixels + run.first;
-    if (gBrightFull) {
-      std::memcpy(dst, src, run.count * sizeof(uint32_t));
-    } else {
-      for (int n = 0; n < run.count; ++n) dst[n] = Shade(src[n], tint);
-    }
-  }
 }
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
@@ -403,19 +147,8 @@ namespace kitimpl {
 
 uint32_t* ScreenPixels() { return gScreen; }
 
-void UseTurnTable(bool on) { gTurnTableOn = on; }
-
-void KeepTurnedSprites(bool on) {
-  gTurnedOn = on;
-  ForgetTurnedSprites();
-}
-
 void GraphicsReset() {
-  ForgetTurnedSprites();  // the handles will name other images
-  // Written through now, at the kit's start, so that the page faults of
-  // the kept sprites' memory (some 800 pages, milliseconds in all) do not
-  // land in the frame in which a full field first appears.
-  std::memset(gTurned, 0, sizeof gTurned);
+  ResetTurnedSprites();  // the handles will name other images
   gImages.clear();
   gImages.shrink_to_fit();
   gClipX1 = 0;
@@ -570,7 +303,7 @@ int DrawRotaGraph(int x, int y, double scale, double angle, int image, int trans
   // last ones.
   static double lastAngle = 0.0, lastScale = 1.0, lastC = 1.0, lastS = 0.0, invS = 1.0;
   double c, s;
-  if (const Turn* turn = TabledTurn(angle)) {
+  if (const kitimpl::Turn* turn = kitimpl::TabledTurn(angle)) {
     c = turn->c;
     s = turn->s;
   } else {
@@ -618,11 +351,10 @@ int DrawRotaGraph(int x, int y, double scale, double angle, int image, int trans
     m.rowDu = -m.rowDu;
   }
   const bool unclipped = x0 == boxX0 && x1 == boxX1 && y0 == boxY0 && y1 == boxY1;
-  if (gTurnedOn && unclipped && (x1 - x0) * (y1 - y0) <= kTurnedBoxPixels) {
-    const TurnedKey key{image, transparent != 0, mirror != 0, x0 - x, y0 - y, x1 - x0, y1 - y0,
-                        std::bit_cast<uint64_t>(angle), std::bit_cast<uint64_t>(scale)};
-    if (const TurnedSprite* sprite = FindTurnedSprite(*im, key, m)) {
-      DrawTurnedSprite(*sprite, x0, y0);
+  if (unclipped) {
+    const kitimpl::TurnedDraw draw{im, image, transparent != 0, mirror != 0, x0 - x, y0 - y, x1 - x0, y1 - y0,
+                                   angle, scale};
+    if (kitimpl::DrawKeptTurn(draw, m, gScreen + y0 * kScreenWidth + x0, kScreenWidth, CurrentTint(), gBrightFull)) {
       return 0;
     }
   }
