@@ -142,6 +142,16 @@ extern SpriteObject HitExplosionPool[kHitExplosionPoolSize];
 extern SpriteObject MuzzleFlashPool[kMuzzleFlashPoolSize];
 extern SpriteObject LockMarkerPool[kLockMarkerPoolSize];
 
+// The live slots of a pool from `first` on (the bullets: from
+// kFirstBulletSlot). For the state lines, the soak and the tests; the game
+// itself never counts.
+template <int32_t kSlots>
+int32_t LiveSlots(const SpriteObject (&pool)[kSlots], int32_t first = 0) {
+  int32_t live = 0;
+  for (int32_t slot = first; slot < kSlots; ++slot) live += pool[slot].inUse == 1;
+  return live;
+}
+
 // One update pass: each live slot in increasing order runs the behaviour its
 // selector names, then gets `pad` stored as its lastPad (also when the
 // behaviour freed it). An object placed during the pass into a later slot is

@@ -113,16 +113,10 @@ class FieldTest : public ::testing::Test {
   SpriteObject& Boss() { return FieldPool[kBossSlot]; }
   SpriteObject& Turret(int n) { return FieldPool[kFirstTurretSlot + n]; }
 
-  long LiveBullets() const {
-    long live = 0;
-    for (int32_t slot = kFirstBulletSlot; slot < kFieldPoolSize; ++slot) live += FieldPool[slot].inUse == 1;
-    return live;
-  }
+  long LiveBullets() const { return LiveSlots(FieldPool, kFirstBulletSlot); }
   template <int32_t kSlots>
   static long Live(const SpriteObject (&pool)[kSlots]) {
-    long live = 0;
-    for (const SpriteObject& object : pool) live += object.inUse == 1;
-    return live;
+    return LiveSlots(pool);
   }
 
   // A flying bullet placed by hand (not fired, not counted), for the

@@ -7,13 +7,6 @@
 
 namespace {
 
-template <int32_t kSlots>
-long long LiveSlots(const SpriteObject (&pool)[kSlots], int32_t first = 0) {
-  long long live = 0;
-  for (int32_t slot = first; slot < kSlots; ++slot) live += pool[slot].inUse == 1;
-  return live;
-}
-
 // One field of the four turrets, in turret order.
 template <typename Field>
 void TurretArray(JsonLine& line, const char* name, Field field) {

@@ -39,13 +39,6 @@ MusicState CaptureMusic() {
           s.drumMuteSteps};
 }
 
-template <int32_t kSlots>
-int32_t LiveSlots(const SpriteObject (&pool)[kSlots], int32_t first = 0) {
-  int32_t live = 0;
-  for (int32_t slot = first; slot < kSlots; ++slot) live += pool[slot].inUse == 1;
-  return live;
-}
-
 // After a frame every live bullet is on the field (one that left was freed
 // by its own move), in its flying or vanishing behaviour, of a known colour
 // and not yet shrunk away.
