@@ -16,8 +16,7 @@ const int32_t TurretRotationModeTable[4] = {kRotationStill, kRotationSpinForward
 
 namespace {
 
-constexpr PadState kDownBit = 0x1, kLeftBit = 0x2, kRightBit = 0x4, kUpBit = 0x8;
-constexpr PadState kApplyBit = 0x20;  // button B
+constexpr PadState kApplyBit = kPadB;
 
 enum Row : int32_t {
   kInstrumentRow = 0,  // melody instrument; chooses the turret
@@ -46,16 +45,16 @@ SpriteObject* ChosenTurret() {
 }
 
 void MoveCursor() {
-  if (DjPressed(kRightBit) && ++ConsoleRow > kConsoleRows - 1) ConsoleRow = 0;
-  if (DjPressed(kLeftBit) && --ConsoleRow < 0) ConsoleRow = kConsoleRows - 1;
+  if (DjPressed(kPadRight) && ++ConsoleRow > kConsoleRows - 1) ConsoleRow = 0;
+  if (DjPressed(kPadLeft) && --ConsoleRow < 0) ConsoleRow = kConsoleRows - 1;
 }
 
 void ChangeValue() {
   if (!ValidRow(ConsoleRow)) return;
   int32_t& value = ConsoleValues[ConsoleRow];
   const int32_t last = ValueCount(ConsoleRow) - 1;
-  if (DjPressed(kUpBit) && --value < 0) value = last;
-  if (DjPressed(kDownBit) && ++value > last) value = 0;
+  if (DjPressed(kPadUp) && --value < 0) value = last;
+  if (DjPressed(kPadDown) && ++value > last) value = 0;
 }
 
 void QueueRequest() {

@@ -14,9 +14,8 @@ int ShipBlastImages[5] = {-1, -1, -1, -1, -1};
 
 namespace {
 
-constexpr PadState kDownBit = 0x1, kLeftBit = 0x2, kRightBit = 0x4, kUpBit = 0x8;
-constexpr PadState kBombBit = 0x20;  // button B
-constexpr PadState kFireBit = 0x40;  // button C
+constexpr PadState kBombBit = kPadB;
+constexpr PadState kFireBit = kPadC;  // held
 
 constexpr int32_t kBankLimit = 24;
 constexpr int32_t kFlyingBankThreshold = 10;
@@ -60,7 +59,7 @@ void DropBomb() {
 void Move(SpriteObject& ship, PadState pad) {
   const double s = (pad & kFireBit) ? ship.speed1 : ship.speed2;
   const double d = s / std::sqrt(2.0);
-  const bool up = pad & kUpBit, down = pad & kDownBit, left = pad & kLeftBit, right = pad & kRightBit;
+  const bool up = pad & kPadUp, down = pad & kPadDown, left = pad & kPadLeft, right = pad & kPadRight;
   double dx = 0.0, dy = 0.0;
   if (up && left) {
     dx = -d, dy = -d;
@@ -95,13 +94,13 @@ void Move(SpriteObject& ship, PadState pad) {
 // held; the first frame of a press changes nothing.
 void Bank(SpriteObject& ship, PadState pad) {
   int32_t& bank = ship.ticks;
-  if ((pad & kUpBit) && (ship.lastPad & kUpBit)) {
+  if ((pad & kPadUp) && (ship.lastPad & kPadUp)) {
     if (bank < 0) ++bank;
     if (++bank > kBankLimit) bank = kBankLimit;
-  } else if ((pad & kDownBit) && (ship.lastPad & kDownBit)) {
+  } else if ((pad & kPadDown) && (ship.lastPad & kPadDown)) {
     if (bank > 0) --bank;
     if (--bank < -kBankLimit) bank = -kBankLimit;
-  } else if (!(pad & (kUpBit | kDownBit))) {
+  } else if (!(pad & (kPadUp | kPadDown))) {
     if (bank > 0) --bank;
     if (bank < 0) ++bank;
   }

@@ -26,8 +26,8 @@ constexpr int32_t kFadeStep = 10;
 constexpr int32_t kNoiseHold = 4;
 constexpr int kNoiseImageCount = 4;
 
-constexpr PadState kTitlePressBits = 0x1000 | 0x2000;
-constexpr PadState kMenuConfirmBits = 0x1000 | 0x2000 | 0x20 | 0x40 | 0x10;
+constexpr PadState kTitlePressBits = kPadBack | kPadStart;
+constexpr PadState kMenuConfirmBits = kPadBack | kPadStart | kPadB | kPadC | kPadA;
 
 // The sequencer steps through its settings one at a time; these are the
 // sizes of the cycles stepped back to 0 on a return to the title.

@@ -50,7 +50,7 @@ constexpr int32_t kClockStart = 99;
 constexpr int32_t kReplayLoopFrames = 10890;
 constexpr int32_t kSurvivalCap = 3599 * 60;  // 59:59 on the HUD's minutes:seconds
 
-constexpr PadState kLeaveBits = 0x1000 | 0x2000;
+constexpr PadState kLeaveBits = kPadBack | kPadStart;
 
 bool AnyEndFlag() {
   return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag;

@@ -62,7 +62,7 @@ void InitMenuSprites() {
 void DrawTitleBackground() { DrawGraph(0, 0, TitleImage, 0); }
 
 void UpdateMenuCursor() {
-  if (Pad1Pressed(0x4)) {
+  if (Pad1Pressed(kPadRight)) {
     if (MenuCursor + 1 > kMenuItems - 1) {
       MenuCursor = kMenuItems - 1;
     } else {
@@ -70,7 +70,7 @@ void UpdateMenuCursor() {
       PlayCursorSound();
     }
   }
-  if (Pad1Pressed(0x2)) {
+  if (Pad1Pressed(kPadLeft)) {
     if (MenuCursor - 1 < 0) {
       MenuCursor = 0;
     } else {

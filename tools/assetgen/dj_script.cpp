@@ -10,7 +10,6 @@ namespace assetgen {
 
 namespace {
 
-constexpr uint32_t kDown = 0x1, kLeft = 0x2, kRight = 0x4, kUp = 0x8, kButtonB = 0x20;
 // A press is held for two frames and released for one, like a quick thumb.
 constexpr int kPressFrames = 3;
 // After B the DJ leaves the row's value alone until the loop has moved on a
@@ -141,9 +140,9 @@ void DjScript::MoveTo(int row) {
   Mark();
   const int right = (row - State().row + kRows) % kRows;
   if (right <= kRows / 2) {
-    for (int i = 0; i < right; ++i) Press(kRight);
+    for (int i = 0; i < right; ++i) Press(kPadRight);
   } else {
-    for (int i = 0; i < kRows - right; ++i) Press(kLeft);
+    for (int i = 0; i < kRows - right; ++i) Press(kPadLeft);
   }
   Check(State().row == row);
 }
@@ -154,9 +153,9 @@ void DjScript::Value(int value) {
   const int n = ValueCount(s.row);
   const int down = (value - s.values[s.row] + n) % n;
   if (down <= n / 2) {
-    for (int i = 0; i < down; ++i) Press(kDown);
+    for (int i = 0; i < down; ++i) Press(kPadDown);
   } else {
-    for (int i = 0; i < n - down; ++i) Press(kUp);
+    for (int i = 0; i < n - down; ++i) Press(kPadUp);
   }
   Check(State().values[s.row] == value);
 }
@@ -180,7 +179,7 @@ void DjScript::Prepare(Turret turret, const Rig& rig, Row row) {
 
 void DjScript::Apply() {
   Mark();
-  Press(kButtonB);
+  Press(kPadB);
   now_ += kSettleFrames - kPressFrames;
 }
 

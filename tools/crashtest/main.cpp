@@ -37,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+#include "game/pads.h"
+
 extern char** environ;
 
 namespace {
@@ -72,7 +74,6 @@ constexpr long kConfirmPilot = 11654;
 constexpr long kFirstRound = kConfirmPilot + 60;
 constexpr long kRoundFrames = 90;  // Space, Right and A two frames apart, then rest
 constexpr long kLastFrame = 40000;
-constexpr uint32_t kSpace = 0x2000, kRight = 0x4, kButtonA = 0x10;
 
 // The old files, which no save may tear: a best that shooting_pl's best
 // beats and one that any shooting_lp score beats, and a recording unlike
@@ -174,18 +175,18 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
 std::vector<uint32_t> PadScript() {
   std::vector<uint32_t> words(kLastFrame, 0);
   auto at = [&words](long frame, uint32_t bits) { words[static_cast<size_t>(frame - 1)] = bits; };
-  at(kTitlePress, kSpace);
-  for (long frame : kCursorPresses) at(frame, kRight);
-  at(kConfirmRecording, kButtonA);
+  at(kTitlePress, kPadStart);
+  for (long frame : kCursorPresses) at(frame, kPadRight);
+  at(kConfirmRecording, kPadA);
   // The DJ's recording: a pattern of the console's keys, so that the new
   // replay.dat is nothing like the old.
-  for (long i = 0; i < kRecordingFrames; ++i) at(kRecordingFirst + i, static_cast<uint32_t>((i * 7 + 3) % 0x80));
-  at(kSecondTitlePress, kSpace);
-  at(kConfirmPilot, kButtonA);
+  for (long i = 0; i < kRecordingFrames; ++i) at(kRecordingFirst + i, static_cast<uint32_t>((i * 7 + 3) % kPadButton3));
+  at(kSecondTitlePress, kPadStart);
+  at(kConfirmPilot, kPadA);
   for (long round = kFirstRound; round + 4 <= kLastFrame; round += kRoundFrames) {
-    at(round, kSpace);
-    at(round + 2, kRight);
-    at(round + 4, kButtonA);
+    at(round, kPadStart);
+    at(round + 2, kPadRight);
+    at(round + 4, kPadA);
   }
   return words;
 }

@@ -11,13 +11,9 @@ namespace soak {
 namespace {
 
 constexpr uint32_t kDirections = 4;  // down, left, right, up: bits 0..3
-constexpr uint32_t kLeft = 0x2, kRight = 0x4;
-constexpr uint32_t kButtonA = 0x10, kButtonB = 0x20, kButtonC = 0x40;
-constexpr uint32_t kUnusedButtons = 5;  // buttons 3 to 7, from 0x80
-constexpr uint32_t kFirstUnusedButton = 0x80;
-constexpr uint32_t kButton8 = 0x1000, kButton9 = 0x2000;
-constexpr uint32_t kLeaveBits = kButton8 | kButton9;
-constexpr uint32_t kConfirmBits = kButtonA | kButtonB | kButtonC | kLeaveBits;
+constexpr uint32_t kUnusedButtons = 5;  // buttons 3 to 7
+constexpr uint32_t kLeaveBits = kPadBack | kPadStart;
+constexpr uint32_t kConfirmBits = kPadA | kPadB | kPadC | kLeaveBits;
 
 constexpr long kLongestHold = 20;
 constexpr long kTitleWait = 40;  // frames between the steered presses on the title
@@ -51,13 +47,13 @@ uint32_t Player::Noise(bool keyboard) {
   uint32_t bits = 0;
   if (!Chance(3)) bits |= 1u << Below(kDirections);
   if (Chance(4)) bits |= 1u << Below(kDirections);
-  for (uint32_t button : {kButtonA, kButtonB, kButtonC}) {
+  for (uint32_t button : {kPadA, kPadB, kPadC}) {
     if (Chance(3)) bits |= button;
   }
-  if (Chance(8)) bits |= kFirstUnusedButton << Below(kUnusedButtons);
-  // The keyboard's 0x1000 is Escape, which ends the program before the
+  if (Chance(8)) bits |= kPadButton3 << Below(kUnusedButtons);
+  // The keyboard's kPadBack is Escape, which ends the program before the
   // pads are read; only Space reaches the game.
-  if (Chance(10)) bits |= keyboard || Chance(2) ? kButton9 : kButton8;
+  if (Chance(10)) bits |= keyboard || Chance(2) ? kPadStart : kPadBack;
   return bits;
 }
 
@@ -104,22 +100,22 @@ HeldState Player::Next(Exit* exit) {
   const bool pressFrame = framesOnScreen_ % 2 == 0;  // a press, then a frame without it
 
   if (CurrentScreen == kScreenTitle && !FadeActive) {
-    if (framesOnScreen_ > 0 && framesOnScreen_ % kTitleWait == 0) held.pad1 |= kButton9;
+    if (framesOnScreen_ > 0 && framesOnScreen_ % kTitleWait == 0) held.pad1 |= kPadStart;
   } else if (CurrentScreen == kScreenMenu && !FadeActive) {
     // gameend is never the target, and nothing is confirmed off the target.
     if (MenuCursor != target_) {
-      keepOff(kConfirmBits | kLeft | kRight);
-      if (pressFrame) held.pad1 |= MenuCursor < target_ ? kRight : kLeft;
+      keepOff(kConfirmBits | kPadLeft | kPadRight);
+      if (pressFrame) held.pad1 |= MenuCursor < target_ ? kPadRight : kPadLeft;
     } else {
       keepOff(kConfirmBits);
-      if (pressFrame) held.pad1 |= kButtonA;
+      if (pressFrame) held.pad1 |= kPadA;
     }
   } else if (CurrentScreen == kScreenPlaying && CurrentMode == music_lp) {
     keepOff(kLeaveBits);
-    if (framesOnScreen_ >= leaveAfter_ && pressFrame) held.pad1 |= kButton9;
+    if (framesOnScreen_ >= leaveAfter_ && pressFrame) held.pad1 |= kPadStart;
   } else if (CurrentScreen == kScreenResult) {
     keepOff(kLeaveBits);
-    if (framesOnScreen_ >= leaveAfter_ && pressFrame) held.pad1 |= kButton9;
+    if (framesOnScreen_ >= leaveAfter_ && pressFrame) held.pad1 |= kPadStart;
   }
 
   const bool endlessDone = CurrentScreen == kScreenPlaying && CurrentMode == shooting_lp && exitAfter_ >= 0 &&
