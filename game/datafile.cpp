@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,27 +101,14 @@ bool SaveInPlace(const char* path, bool exists, const std::vector<unsigned char>
 }  // namespace
 
 long ReadWordFile(const char* path, uint32_t* words, size_t maxWords) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kWordFileMissing : kWordFileUnreadable;
   // Read whole before anything is taken, so that a read that fails part way
   // leaves the caller's words as they were.
-  const size_t wanted = maxWords * kWordBytes;
-  const std::unique_ptr<unsigned char[]> bytes = std::make_unique_for_overwrite<unsigned char[]>(wanted);
-  size_t got = 0;
-  bool failed = false;
-  while (got < wanted) {
-    const ssize_t n = read(fd, bytes.get() + got, wanted - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  // A folder opens, and fails at the first read.
-  close(fd);
-  if (failed) return kWordFileUnreadable;
-  const size_t count = got / kWordBytes;
+  std::vector<unsigned char> bytes;
+  const long got = ReadPlainFile(path, bytes, maxWords * kWordBytes, LongerFile::kTakeStart);
+  if (got < 0) return got;
+  const size_t count = bytes.size() / kWordBytes;
   for (size_t i = 0; i < count; ++i) {
-    const unsigned char* b = bytes.get() + i * kWordBytes;
+    const unsigned char* b = bytes.data() + i * kWordBytes;
     words[i] = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
                static_cast<uint32_t>(b[3]) << 24;
   }

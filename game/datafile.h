@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/kit.h"
+
 // ReadWordFile's answers when it read nothing: there is no file by that
-// name, or there is one that cannot be opened or read (no permission, a
-// folder, an I/O error). Only the first means the file is missing.
-constexpr long kWordFileMissing = -1;
-constexpr long kWordFileUnreadable = -2;
+// name, or there is something by that name that cannot be read (no
+// permission, an I/O error, or not a plain file: a folder, a pipe, a
+// device). Only the first means the file is missing.
+constexpr long kWordFileMissing = kFileMissing;
+constexpr long kWordFileUnreadable = kFileUnreadable;
 
 // Reads up to maxWords words from the start of the file into words. Words
 // the file does not hold are left untouched; bytes past maxWords words and

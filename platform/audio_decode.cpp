@@ -4,11 +4,11 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/audio_mixer.h"
+#include "platform/kit.h"
 
 namespace kitimpl {
 
@@ -142,18 +142,7 @@ bool DecodeOgg(const uint8_t* data, size_t size, DecodedSound& out) {
 }  // namespace
 
 bool ReadSoundFile(const char* path, std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(f) : -1;
-  ok = ok && size > 0 && static_cast<size_t>(size) <= kMaxSoundFileBytes &&
-       std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(size));
-    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  }
-  std::fclose(f);
-  return ok;
+  return ReadPlainFile(path, bytes, kMaxSoundFileBytes, LongerFile::kRefuse) > 0;
 }
 
 // SDL's reader allocates whatever a chunk's header claims before it finds

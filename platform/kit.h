@@ -8,7 +8,9 @@
 // and an image or sound handle of -1 is refused without effect.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // ---------------------------------------------------------------- start, stop
 int ChangeWindowMode(int windowed);
@@ -27,6 +29,24 @@ int PumpWindowMessages();
 int ClearDrawTarget();
 // Shows the picture and paces the loop: never faster than 60 frames a second.
 int PresentFrame();
+
+// ----------------------------------------------------------------------- files
+// Every file the game and the kit read (pictures, sounds, the data files) is
+// read through ReadPlainFile, the one place that decides which paths may be
+// read: a plain file, or a link to one. Anything else by that name (a pipe,
+// a socket, a device, a folder, or a link to one of these) is unreadable,
+// and opening it never waits, so a pipe with no writer cannot stall the game
+// and a link to /dev/zero is never read.
+constexpr long kFileMissing = -1;     // nothing by that name
+constexpr long kFileUnreadable = -2;  // not a plain file, no permission, an I/O error, too long
+enum class LongerFile {
+  kRefuse,     // a file longer than maxBytes is unreadable (a picture, a sound)
+  kTakeStart,  // its first maxBytes are read (a data file of fixed length)
+};
+// Reads the file at path into bytes, at most maxBytes of it. Returns the
+// number of bytes read (0 for an empty file), or kFileMissing or
+// kFileUnreadable with bytes empty. Any thread.
+long ReadPlainFile(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes, LongerFile longer);
 
 // --------------------------------------------------------------------- picture
 constexpr int kScreenWidth = 480;

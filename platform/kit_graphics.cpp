@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -125,22 +124,6 @@ bool AffineFill(const Image& im, int x0, int x1, int y0, int y1, const AffineMap
   return true;
 }
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
-  out.clear();
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  bool ok = false;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    long size = std::ftell(f);
-    if (size > 0 && size <= kitimpl::kMaxImageFileBytes && std::fseek(f, 0, SEEK_SET) == 0) {
-      out.resize(static_cast<size_t>(size));
-      ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-    }
-  }
-  std::fclose(f);
-  return ok;
-}
-
 }  // namespace
 
 namespace kitimpl {
@@ -202,7 +185,8 @@ int LoadGraphFile(const char* path) {
   if (!path || gImages.size() >= static_cast<size_t>(kMaxImages)) return -1;
   std::vector<uint8_t> bytes;
   kitimpl::DecodedImage decoded;
-  if (!ReadWholeFile(path, bytes) || !kitimpl::DecodeImage(bytes.data(), bytes.size(), decoded)) return -1;
+  if (ReadPlainFile(path, bytes, kitimpl::kMaxImageFileBytes, LongerFile::kRefuse) <= 0 ||
+      !kitimpl::DecodeImage(bytes.data(), bytes.size(), decoded)) return -1;
   Image im;
   im.width = decoded.width;
   im.height = decoded.height;

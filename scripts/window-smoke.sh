@@ -4,7 +4,9 @@
 #    is not all black, hold Escape and check the exit code;
 # 2. start the game, begin a match, then end the X server under it (as a
 #    crashed server or a dropped forwarded display would) and check that the
-#    game ends at once, quietly, with a non-zero status and no abort.
+#    game ends at once, quietly, with a non-zero status and no abort;
+# 3. start the game in a folder whose hiscore.dat is a pipe with no writer,
+#    and check that its window opens and Escape still ends it with 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
@@ -18,10 +20,28 @@ display_loss_limit_s=5
 
 source scripts/xvfb-common.sh
 
+# Starts the game in the given folder (default: the build's game folder).
 start_game() {
-  (cd "$build/game" && SDL_AUDIODRIVER=dummy exec "$build/tambrel") >"$work/game.log" 2>&1 &
+  local folder=${1:-$build/game}
+  (cd "$folder" && SDL_AUDIODRIVER=dummy exec "$build/tambrel") >"$work/game.log" 2>&1 &
   game=$!
   find_game_window window-smoke "$work/game.log"
+}
+
+# Holds Escape and checks that the game ends with 0 within ten seconds, then
+# ends the X server.
+quit_with_escape() {
+  xdotool keydown --window "$window" Escape
+  local status=0
+  for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  xdotool keyup Escape 2>/dev/null || true
+  if kill -0 "$game" 2>/dev/null; then
+    echo "window-smoke: the game did not exit on Escape"; kill -KILL "$game"; cat "$work/game.log"; exit 1
+  fi
+  wait "$game" || status=$?
+  [ "$status" -eq 0 ] || { echo "window-smoke: exit code $status"; cat "$work/game.log"; exit 1; }
+  kill "$xvfb" 2>/dev/null || true
+  xvfb=
 }
 
 # ------------------------------------------------------------ picture and exit
@@ -35,18 +55,7 @@ mean=$(convert "$work/shot.png" -colorspace Gray -format '%[fx:mean]' info:)
 echo "window-smoke: screenshot mean brightness $mean"
 awk -v m="$mean" 'BEGIN { exit !(m > 0.01) }' || { echo "window-smoke: the picture is all black"; exit 1; }
 
-xdotool keydown --window "$window" Escape
-status=0
-for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-xdotool keyup Escape 2>/dev/null || true
-if kill -0 "$game" 2>/dev/null; then
-  echo "window-smoke: the game did not exit on Escape"; kill "$game"; exit 1
-fi
-wait "$game" || status=$?
-[ "$status" -eq 0 ] || { echo "window-smoke: exit code $status"; cat "$work/game.log"; exit 1; }
-kill "$xvfb" 2>/dev/null || true
-
-xvfb=
+quit_with_escape
 
 # ------------------------------------------------------------ losing the display
 start_xvfb
@@ -74,4 +83,18 @@ fi
 if grep -q "terminate called" "$work/game.log"; then
   echo "window-smoke: the game aborted"; cat "$work/game.log"; exit 1
 fi
+
+# ------------------------------------------------------------ a pipe for hiscore.dat
+# Opening a pipe with no writer for reading would wait for ever; the game
+# must take it as an unreadable file and go on.
+start_xvfb
+cp -r "$build/game" "$work/piped"
+rm -f "$work/piped/hiscore.dat"
+mkfifo "$work/piped/hiscore.dat"
+start_game "$work/piped"
+sleep 1
+quit_with_escape
+[ -p "$work/piped/hiscore.dat" ] || { echo "window-smoke: the pipe for hiscore.dat was replaced"; exit 1; }
+echo "window-smoke: a pipe for hiscore.dat: the window opened and Escape ended the game"
+
 echo "window-smoke: passed"

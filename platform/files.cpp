@@ -1,0 +1,54 @@
+// Reading the files the game is given: plain files only, without blocking.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/kit.h"
+
+namespace {
+
+// Reads until the end of the file or `limit` bytes; false on an I/O error.
+// The file's size at opening is only a hint: it may grow or shrink since.
+bool ReadUpTo(int fd, size_t sizeHint, size_t limit, std::vector<uint8_t>& bytes) {
+  constexpr size_t kFirstGrowth = 4096;
+  bytes.resize(std::min(sizeHint + 1, limit));  // one byte more sees a longer file
+  size_t got = 0;
+  while (got < limit) {
+    if (got == bytes.size()) bytes.resize(std::min(limit, bytes.size() * 2 + kFirstGrowth));
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return true;
+}
+
+}  // namespace
+
+long ReadPlainFile(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes, LongerFile longer) {
+  bytes.clear();
+  if (path == nullptr || path[0] == '\0') return kFileMissing;
+  // Without O_NONBLOCK, opening a pipe waits for a writer, for ever if none
+  // comes; with it the open returns at once and fstat tells what it is.
+  // O_NOCTTY: a terminal opened here must not become the game's.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kFileMissing : kFileUnreadable;
+  struct stat st;
+  long result = kFileUnreadable;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const size_t limit = longer == LongerFile::kRefuse ? maxBytes + 1 : maxBytes;
+    const bool read = ReadUpTo(fd, static_cast<size_t>(st.st_size), limit, bytes);
+    if (read && bytes.size() <= maxBytes) result = static_cast<long>(bytes.size());
+  }
+  close(fd);
+  if (result < 0) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+  }
+  return result;
+}

@@ -1,0 +1,328 @@
+// Names that are not plain files where the game expects its files: a pipe
+// (with no writer, so that opening it for reading would wait for ever), a
+// socket, a folder, links to a pipe and to endless devices. Each reads as an
+// unreadable file, at once: pictures and sounds get no handle, the data
+// files leave their defaults, and the game runs on.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "game/datafile.h"
+#include "game/flow.h"
+#include "game/pads.h"
+#include "platform/headless.h"
+#include "platform/kit.h"
+#include "tests/fixture_files.h"
+#include "tests/headless_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A read that blocks would hang the test rather than fail it; this turns
+// the hang into a failure that names the case.
+constexpr unsigned kHangGuardSeconds = 60;
+const char* gGuardedCase = "";
+
+void OnHang(int) {
+  const char message[] = "blocked reading a special file: ";
+  (void)!write(2, message, sizeof message - 1);
+  (void)!write(2, gGuardedCase, std::strlen(gGuardedCase));
+  (void)!write(2, "\n", 1);
+  _exit(1);
+}
+
+class HangGuard {
+ public:
+  explicit HangGuard(const char* what) {
+    gGuardedCase = what;
+    signal(SIGALRM, OnHang);
+    alarm(kHangGuardSeconds);
+  }
+  ~HangGuard() { alarm(0); }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+};
+
+// What can stand at a path. Each maker puts it at `path`, whose folder
+// exists and which is free.
+struct Kind {
+  const char* name;
+  void (*make)(const fs::path& path, const std::vector<uint8_t>& plainBytes);
+  bool plain;
+};
+
+void MakeSocket(const fs::path& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  ASSERT_LT(name.size(), sizeof address.sun_path) << name;
+  std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  // The socket file stays when its listener is gone; opening it still fails.
+  close(fd);
+}
+
+const Kind kKinds[] = {
+    {"plain file", [](const fs::path& p, const std::vector<uint8_t>& bytes) { fixture::WriteBytes(p, bytes); },
+     true},
+    {"pipe with no writer", [](const fs::path& p, const std::vector<uint8_t>&) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+     false},
+    {"socket", [](const fs::path& p, const std::vector<uint8_t>&) { MakeSocket(p); }, false},
+    {"folder", [](const fs::path& p, const std::vector<uint8_t>&) { fs::create_directory(p); }, false},
+    {"link to a pipe",
+     [](const fs::path& p, const std::vector<uint8_t>&) {
+       const fs::path pipe = p.string() + ".pipe";
+       ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+       fs::create_symlink(pipe.filename(), p);
+     },
+     false},
+    {"link to /dev/zero (a character device)",
+     [](const fs::path& p, const std::vector<uint8_t>&) { fs::create_symlink("/dev/zero", p); }, false},
+    {"link to /dev/urandom", [](const fs::path& p, const std::vector<uint8_t>&) { fs::create_symlink("/dev/urandom", p); },
+     false},
+};
+
+// ------------------------------------------------------------ the one reader
+
+TEST(ReadPlainFile, OnlyAPlainFileIsRead) {
+  fixture::ScratchFolder folder;
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const fs::path path = folder.path() / "f";
+    fs::remove_all(path);
+    fs::remove_all(path.string() + ".pipe");
+    kind.make(path, bytes);
+    for (LongerFile longer : {LongerFile::kRefuse, LongerFile::kTakeStart}) {
+      HangGuard guard(kind.name);
+      std::vector<uint8_t> got = {9, 9};
+      const long answer = ReadPlainFile(path.c_str(), got, 1 << 20, longer);
+      if (kind.plain) {
+        EXPECT_EQ(answer, 5);
+        EXPECT_EQ(got, bytes);
+      } else {
+        EXPECT_EQ(answer, kFileUnreadable);
+        EXPECT_TRUE(got.empty());
+      }
+    }
+  }
+}
+
+TEST(ReadPlainFile, MissingNamesAreMissing) {
+  fixture::ScratchFolder folder;
+  fs::create_symlink("nowhere", "dangling");
+  fixture::WriteBytes("file", {1});
+  for (const char* path : {"absent", "dangling", "file/below", ""}) {
+    SCOPED_TRACE(path);
+    std::vector<uint8_t> got;
+    EXPECT_EQ(ReadPlainFile(path, got, 16, LongerFile::kRefuse), kFileMissing);
+  }
+}
+
+struct LengthCase {
+  size_t fileBytes;
+  LongerFile longer;
+  long answer;
+};
+
+TEST(ReadPlainFile, LengthLimit) {
+  constexpr size_t kMax = 10000;
+  const LengthCase cases[] = {
+      {0, LongerFile::kRefuse, 0},
+      {kMax, LongerFile::kRefuse, kMax},
+      {kMax + 1, LongerFile::kRefuse, kFileUnreadable},
+      {0, LongerFile::kTakeStart, 0},
+      {kMax - 1, LongerFile::kTakeStart, kMax - 1},
+      {kMax + 1, LongerFile::kTakeStart, kMax},
+      {kMax * 50, LongerFile::kTakeStart, kMax},
+  };
+  fixture::ScratchFolder folder;
+  for (const LengthCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fileBytes << " bytes, " << (c.longer == LongerFile::kRefuse ? "refuse" : "start"));
+    std::vector<uint8_t> bytes(c.fileBytes);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    fixture::WriteBytes("f", bytes);
+    std::vector<uint8_t> got;
+    ASSERT_EQ(ReadPlainFile("f", got, kMax, c.longer), c.answer);
+    if (c.answer >= 0) {
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin()));
+    }
+  }
+}
+
+// ------------------------------------------------------------ every reader
+
+// Each of the game's readers, on a name of each kind: the plain file is
+// taken, everything else is unreadable as a whole.
+TEST(SpecialFiles, EveryReaderTakesOnlyAPlainFile) {
+  struct Reader {
+    const char* name;
+    std::vector<uint8_t> plainBytes;
+    bool (*readsAsUnreadable)(const char* path);
+  };
+  const Reader readers[] = {
+      {"picture", fixture::BmpBytes(3, 2, [](int, int) { return 0x102030u; }),
+       [](const char* path) { return LoadGraphFile(path) == -1; }},
+      {"sound", fixture::WavBytes(22050, fixture::SquareWave(2000, 20, 6000)),
+       [](const char* path) { return LoadSoundFile(path) == -1; }},
+      {"data file", {1, 0, 0, 0, 2, 0, 0, 0},
+       [](const char* path) {
+         uint32_t words[2] = {7, 7};
+         return ReadWordFile(path, words, 2) == kWordFileUnreadable && words[0] == 7 && words[1] == 7;
+       }},
+  };
+  headless::Enable();
+  ASSERT_EQ(KitInit(), 0);
+  fixture::ScratchFolder folder;
+  for (const Reader& reader : readers) {
+    for (const Kind& kind : kKinds) {
+      SCOPED_TRACE(testing::Message() << reader.name << ", " << kind.name);
+      const fs::path path = folder.path() / "f";
+      fs::remove_all(path);
+      fs::remove_all(path.string() + ".pipe");
+      kind.make(path, reader.plainBytes);
+      HangGuard guard(kind.name);
+      EXPECT_EQ(reader.readsAsUnreadable(path.c_str()), !kind.plain);
+    }
+  }
+  KitEnd();
+  headless::Disable();
+}
+
+// ------------------------------------------------------------ the whole game
+
+constexpr uint32_t kDjWord = kPadButton3;  // a button no screen acts on
+constexpr int32_t kOldBests[2] = {1234, 5678};
+
+// A game folder in which one file is replaced by a name of some kind.
+struct GameFile {
+  const char* path;
+  GameMode mode;  // the match whose start reads it (or any, for start-up files)
+  std::vector<uint8_t> plainBytes;  // empty: the generated file
+};
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> first, size_t count) {
+  std::vector<uint32_t> words(first);
+  words.resize(count, first.size() ? *(first.end() - 1) : 0);
+  std::vector<uint8_t> bytes;
+  for (uint32_t w : words) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(w >> shift));
+  }
+  return bytes;
+}
+
+// The driver from the title into `mode`'s match and some frames of it.
+std::vector<uint32_t> IntoMatch(GameMode mode) {
+  std::vector<uint32_t> pad = {0, kPadStart, 0};
+  for (int i = 0; i < mode; ++i) {
+    pad.push_back(kPadRight);
+    pad.push_back(0);
+  }
+  pad.push_back(kPadA);
+  return pad;
+}
+
+constexpr long kFrames = 90;
+
+struct DriverRun {
+  int exitCode;
+  std::vector<headlessrun::StateLine> lines;
+  std::string err;
+};
+
+DriverRun RunDriverIn(const fs::path& work, GameMode mode) {
+  const fs::path pad = work.parent_path() / "pad1.bin";
+  const fs::path state = work.parent_path() / "state.jsonl";
+  const fs::path err = work.parent_path() / "err.txt";
+  std::vector<uint8_t> padBytes;
+  for (uint32_t w : IntoMatch(mode)) {
+    for (int shift = 0; shift < 32; shift += 8) padBytes.push_back(static_cast<uint8_t>(w >> shift));
+  }
+  fixture::WriteBytes(pad, padBytes);
+  using headlessrun::Quote;
+  // The guard: a driver that blocks is ended, and its status says so.
+  const std::string command = "timeout -k 5 " + std::to_string(kHangGuardSeconds) + " " + Quote(TAMBREL_HEADLESS) +
+                              " --workdir " + Quote(work.string()) + " --frames " + std::to_string(kFrames) +
+                              " --seed 3 --pad1 " + Quote(pad.string()) + " --state " + Quote(state.string()) +
+                              " >/dev/null 2>" + Quote(err.string());
+  const int status = std::system(command.c_str());
+  DriverRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, headlessrun::ReadStateLines(state), ""};
+  const std::vector<uint8_t> errBytes = fixture::ReadBytes(err);
+  run.err.assign(errBytes.begin(), errBytes.end());
+  return run;
+}
+
+// For every file the game reads and every kind of name in its place, the
+// driver runs its frames into the match that reads the file; the data
+// files then hold their defaults, and nothing is written over them.
+TEST(SpecialFiles, TheGameRunsOnPastEveryKind) {
+  const std::vector<GameFile> files = {
+      {"image/bg/tb_title.jpg", shooting_pl, {}},
+      {"image/player01.bmp", shooting_pl, {}},
+      {"sound/ouch.wav", shooting_pl, {}},
+      {"sound/909b.wav", shooting_pl, {}},
+      {"hiscore.dat", shooting_pl, Words({kOldBests[0], kOldBests[1]}, 2)},
+      {"replay.dat", shooting_pl, Words({kDjWord}, kReplayWords)},
+      {"battle.dat", shooting_lp, Words({kDjWord}, kReplayWords)},
+  };
+  const fs::path game = TAMBREL_GAME_DIR;
+  if (!fs::exists(game / "image")) GTEST_SKIP() << "no generated game folder at " << game;
+  for (const GameFile& file : files) {
+    for (const Kind& kind : kKinds) {
+      SCOPED_TRACE(testing::Message() << file.path << " as " << kind.name);
+      fixture::ScratchFolder folder;
+      const fs::path work = folder.path() / "game";
+      fs::copy(game, work, fs::copy_options::recursive);
+      const fs::path target = work / file.path;
+      std::vector<uint8_t> plain = file.plainBytes.empty() ? fixture::ReadBytes(target) : file.plainBytes;
+      fs::remove(target);
+      kind.make(target, plain);
+
+      const DriverRun run = RunDriverIn(work, file.mode);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      ASSERT_EQ(run.lines.size(), static_cast<size_t>(kFrames)) << "the driver did not finish its frames";
+      const headlessrun::StateLine& last = run.lines.back();
+      ASSERT_EQ(last["CurrentScreen"], kScreenPlaying) << "the match did not start";
+      ASSERT_EQ(last["CurrentMode"], file.mode);
+
+      const std::string name = fs::path(file.path).filename().string();
+      if (name == "hiscore.dat") {
+        const std::vector<long long>& best = last.values.at("BestScores");
+        const std::vector<long long> expected =
+            kind.plain ? std::vector<long long>{kOldBests[0], kOldBests[1]} : std::vector<long long>{0, 0};
+        EXPECT_EQ(best, expected);
+      }
+      if (name == "replay.dat" || name == "battle.dat") {
+        EXPECT_EQ(last["DjNow"], kind.plain ? kDjWord : 0u) << "the DJ's word of a playing frame";
+      }
+      // What stood there is left as it was.
+      struct stat after;
+      ASSERT_EQ(lstat(target.c_str(), &after), 0);
+      if (kind.plain) {
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+      } else {
+        EXPECT_FALSE(S_ISREG(after.st_mode));
+      }
+    }
+  }
+}
+
+}  // namespace
