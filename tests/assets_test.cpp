@@ -622,8 +622,8 @@ class PlayedConsole {
     ApplyConsoleToTurret();
     // A step lasts 7 ticks of 17 ms, a little over 7 frames: a value moved
     // sooner after its row was applied would change what is heard.
-    if (DjPressed(0x8 | 0x1) && frame - lastApplyFrame_[ConsoleRow] < 8) ++changedTooSoon;
-    if (DjPressed(0x20)) {
+    if (DjPressed(kPadUp | kPadDown) && frame - lastApplyFrame_[ConsoleRow] < 8) ++changedTooSoon;
+    if (DjPressed(kPadB)) {
       lastApplyFrame_[ConsoleRow] = frame;
       if (ConsoleRow == 3) kitsUsed.insert(ConsoleValues[3]);
       if (ConsoleRow == 4) patternsUsed.insert(ConsoleValues[4]);
@@ -660,7 +660,7 @@ TEST(GameDataFiles, BattlePerformanceEscalatesAndLoopsSeamlessly) {
   int presses = 0;
   bool anyPair = false;
   for (int f = 0; f <= 11190; ++f) {
-    EXPECT_EQ(w[f] & ~0x2Fu, 0u) << "frame " << f << " holds more than console moves";
+    EXPECT_EQ(w[f] & ~(kPadDirections | kPadB), 0u) << "frame " << f << " holds more than console moves";
     presses += __builtin_popcount(w[f] & ~(f ? w[f - 1] : 0));
     c.Frame(f, w[f]);
     anyPair = anyPair || PlayedConsole::AnyPair();
@@ -691,8 +691,8 @@ TEST(GameDataFiles, FirstPerformanceMakesConsoleMoves) {
   PlayedConsole c;
   int applies = 0;
   for (int f = 0; f < 11590; ++f) {
-    EXPECT_EQ(w[f] & ~0x2Fu, 0u) << "frame " << f;
-    if (w[f] & 0x20 & ~(f ? w[f - 1] : 0)) ++applies;
+    EXPECT_EQ(w[f] & ~(kPadDirections | kPadB), 0u) << "frame " << f;
+    if (w[f] & kPadB & ~(f ? w[f - 1] : 0)) ++applies;
     c.Frame(f, w[f]);
   }
   EXPECT_GT(applies, 10);

@@ -22,11 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using gamerun::kButtonB;
-using gamerun::kDown;
-using gamerun::kLeft;
-using gamerun::kRight;
-using gamerun::kUp;
 
 // Counts the playing frames of a run from its first (the first frame of
 // the ready message, which reads word 0 of a replay).
@@ -63,17 +58,17 @@ TEST(ConsoleRouting, TheConsoleRunsOnTheDjsInputOfEachModeInEveryPlayingFrame) {
     gamerun::GameFolder folder;
     for (const auto& [source, name] : {std::pair{kReplayFile, "replay.dat"}, std::pair{kBattleFile, "battle.dat"}}) {
       std::vector<uint32_t> words(kReplayWords, 0);
-      for (long frame : pressesOf.at(source)) words[frame - 1] = kRight;
+      for (long frame : pressesOf.at(source)) words[frame - 1] = kPadRight;
       folder.WriteWords(name, words);
     }
     auto clock = std::make_shared<PlayClock>();
     auto held = [](const std::vector<long>& frames, long playing) {
-      return std::find(frames.begin(), frames.end(), playing) != frames.end() ? kRight : 0u;
+      return std::find(frames.begin(), frames.end(), playing) != frames.end() ? kPadRight : 0u;
     };
     gamerun::Script script;
     script.pad1 = gamerun::StartModes({c.mode}, [&, clock](long frame) {
       const long playing = clock->At(frame);
-      if (c.endMessageAt != 0 && playing == c.endMessageAt) return gamerun::kButton9;
+      if (c.endMessageAt != 0 && playing == c.endMessageAt) return kPadStart;
       return held(pressesOf.at(kPad1), playing);
     });
     script.pad2 = [&, clock](long frame) { return held(pressesOf.at(kPad2), clock->At(frame)); };
@@ -113,12 +108,12 @@ const char* SettingOfRow(int row) {
 
 TEST(ConsoleHeadlessRun, MusicLpChangesLandAtTheNextStepAndKeepThe119MsGrid) {
   tones::SampleFolder folder(/*toneMs=*/2);
-  // Pad 1: Space on the title, three rights to music_lp, B to confirm; play
+  // Pad 1: back on the title, three rights to music_lp, B to confirm; play
   // begins some 30 frames later. Then the DJ, one frame per press.
   std::vector<uint32_t> pad(560, 0);
-  pad[0] = 0x1000;
-  pad[2] = pad[4] = pad[6] = kRight;
-  pad[8] = kButtonB;
+  pad[0] = kPadBack;
+  pad[2] = pad[4] = pad[6] = kPadRight;
+  pad[8] = kPadB;
   struct Apply {
     long frame;  // from 1
     int row;
@@ -131,18 +126,18 @@ TEST(ConsoleHeadlessRun, MusicLpChangesLandAtTheNextStepAndKeepThe119MsGrid) {
   };
   auto apply = [&](int row, int value) {
     applies.push_back({frame, row, value});
-    press(kButtonB);
+    press(kPadB);
     frame += 36;  // a few steps pass before the next move
   };
-  press(kRight, 4), press(kDown, 2), apply(4, 3);  // pattern 1 to 3
-  press(kLeft), press(kDown), apply(3, 1);         // kit 0 to 1
-  press(kLeft, 3), press(kDown, 2), apply(0, 2);   // instrument 0 to 2
-  press(kRight), press(kDown, 3), apply(1, 3);     // filter 0 to 3
-  press(kUp), apply(1, 2);                         // filter down to 2
-  press(kRight, 3), press(kUp, 4), apply(4, 13);   // pattern 3 to 13
-  press(kDown), apply(4, 0);                       // pattern 13 to 0, round the cycle
-  press(kLeft), press(kDown, 2), apply(3, 3);      // kit 1 to 3
-  press(kLeft, 3), press(kUp), apply(0, 1);        // instrument 2 to 1, round the cycle
+  press(kPadRight, 4), press(kPadDown, 2), apply(4, 3);  // pattern 1 to 3
+  press(kPadLeft), press(kPadDown), apply(3, 1);         // kit 0 to 1
+  press(kPadLeft, 3), press(kPadDown, 2), apply(0, 2);   // instrument 0 to 2
+  press(kPadRight), press(kPadDown, 3), apply(1, 3);     // filter 0 to 3
+  press(kPadUp), apply(1, 2);                            // filter down to 2
+  press(kPadRight, 3), press(kPadUp, 4), apply(4, 13);   // pattern 3 to 13
+  press(kPadDown), apply(4, 0);                          // pattern 13 to 0, round the cycle
+  press(kPadLeft), press(kPadDown, 2), apply(3, 3);      // kit 1 to 3
+  press(kPadLeft, 3), press(kPadUp), apply(0, 1);        // instrument 2 to 1, round the cycle
   ASSERT_LT(frame, static_cast<long>(pad.size()));
   fixture::WriteWords(folder.Dir() / "pad1.bin", pad);
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr PadState kBomb = 0x20;
+constexpr PadState kBomb = kPadB;
 
 class BossRules : public FieldTest {
  protected:

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr PadState kDown = 0x1, kLeft = 0x2, kRight = 0x4, kUp = 0x8, kB = 0x20;
 constexpr int kKick = 0, kSnare = 1, kHiHat = 2, kBass = 3, kMelody = 4;
 constexpr int kInstrumentRow = 0, kFilterRow = 1, kMelodyEffectRow = 2, kKitRow = 3, kPatternRow = 4,
               kDrumEffectRow = 5;
@@ -93,23 +92,23 @@ TEST_F(Console, CursorAndValuesMoveByPressesAndWrap) {
     int32_t wantValues[kConsoleRows];
   };
   const Case cases[] = {
-      {"right", 2, {0, 0, 0, 0, 1, 0}, kRight, 3, {0, 0, 0, 0, 1, 0}},
-      {"right on 5", 5, {0, 0, 0, 0, 1, 0}, kRight, 0, {0, 0, 0, 0, 1, 0}},
-      {"left on 0", 0, {0, 0, 0, 0, 1, 0}, kLeft, 5, {0, 0, 0, 0, 1, 0}},
-      {"left and right on 0", 0, {0, 0, 0, 0, 1, 0}, kLeft | kRight, 0, {0, 0, 0, 0, 1, 0}},
-      {"left and right on 5", 5, {0, 0, 0, 0, 1, 0}, kLeft | kRight, 5, {0, 0, 0, 0, 1, 0}},
-      {"down", 1, {0, 1, 0, 0, 1, 0}, kDown, 1, {0, 2, 0, 0, 1, 0}},
-      {"up on 0", 0, {0, 0, 0, 0, 1, 0}, kUp, 0, {3, 0, 0, 0, 1, 0}},
-      {"up on 0, row 4", 4, {0, 0, 0, 0, 0, 0}, kUp, 4, {0, 0, 0, 0, 13, 0}},
-      {"down on 3", 3, {0, 0, 0, 3, 1, 0}, kDown, 3, {0, 0, 0, 0, 1, 0}},
-      {"down on 3, row 4", 4, {0, 0, 0, 0, 3, 0}, kDown, 4, {0, 0, 0, 0, 4, 0}},
-      {"down on 13, row 4", 4, {0, 0, 0, 0, 13, 0}, kDown, 4, {0, 0, 0, 0, 0, 0}},
-      {"up and down on 0", 5, {0, 0, 0, 0, 1, 0}, kUp | kDown, 5, {0, 0, 0, 0, 1, 0}},
-      {"up and down on 0, row 4", 4, {0, 0, 0, 0, 0, 0}, kUp | kDown, 4, {0, 0, 0, 0, 0, 0}},
-      {"up and down on 3", 2, {0, 0, 3, 0, 1, 0}, kUp | kDown, 2, {0, 0, 3, 0, 1, 0}},
+      {"right", 2, {0, 0, 0, 0, 1, 0}, kPadRight, 3, {0, 0, 0, 0, 1, 0}},
+      {"right on 5", 5, {0, 0, 0, 0, 1, 0}, kPadRight, 0, {0, 0, 0, 0, 1, 0}},
+      {"left on 0", 0, {0, 0, 0, 0, 1, 0}, kPadLeft, 5, {0, 0, 0, 0, 1, 0}},
+      {"left and right on 0", 0, {0, 0, 0, 0, 1, 0}, kPadLeft | kPadRight, 0, {0, 0, 0, 0, 1, 0}},
+      {"left and right on 5", 5, {0, 0, 0, 0, 1, 0}, kPadLeft | kPadRight, 5, {0, 0, 0, 0, 1, 0}},
+      {"down", 1, {0, 1, 0, 0, 1, 0}, kPadDown, 1, {0, 2, 0, 0, 1, 0}},
+      {"up on 0", 0, {0, 0, 0, 0, 1, 0}, kPadUp, 0, {3, 0, 0, 0, 1, 0}},
+      {"up on 0, row 4", 4, {0, 0, 0, 0, 0, 0}, kPadUp, 4, {0, 0, 0, 0, 13, 0}},
+      {"down on 3", 3, {0, 0, 0, 3, 1, 0}, kPadDown, 3, {0, 0, 0, 0, 1, 0}},
+      {"down on 3, row 4", 4, {0, 0, 0, 0, 3, 0}, kPadDown, 4, {0, 0, 0, 0, 4, 0}},
+      {"down on 13, row 4", 4, {0, 0, 0, 0, 13, 0}, kPadDown, 4, {0, 0, 0, 0, 0, 0}},
+      {"up and down on 0", 5, {0, 0, 0, 0, 1, 0}, kPadUp | kPadDown, 5, {0, 0, 0, 0, 1, 0}},
+      {"up and down on 0, row 4", 4, {0, 0, 0, 0, 0, 0}, kPadUp | kPadDown, 4, {0, 0, 0, 0, 0, 0}},
+      {"up and down on 3", 2, {0, 0, 3, 0, 1, 0}, kPadUp | kPadDown, 2, {0, 0, 3, 0, 1, 0}},
       // The value moves on the row that the cursor reached in this frame.
-      {"right and down", 3, {0, 0, 0, 0, 1, 0}, kRight | kDown, 4, {0, 0, 0, 0, 2, 0}},
-      {"left and up on 0", 0, {0, 0, 0, 0, 1, 0}, kLeft | kUp, 5, {0, 0, 0, 0, 1, 3}},
+      {"right and down", 3, {0, 0, 0, 0, 1, 0}, kPadRight | kPadDown, 4, {0, 0, 0, 0, 2, 0}},
+      {"left and up on 0", 0, {0, 0, 0, 0, 1, 0}, kPadLeft | kPadUp, 5, {0, 0, 0, 0, 1, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,7 +124,7 @@ TEST_F(Console, CursorAndValuesMoveByPressesAndWrap) {
 TEST_F(Console, AHeldDirectionMovesOnce) {
   SetConsole(0, {0, 0, 0, 0, 1, 0});
   for (int frame = 0; frame < 10; ++frame) {
-    Dj(kRight | kDown);
+    Dj(kPadRight | kPadDown);
     Frame();
   }
   EXPECT_EQ(ConsoleRow, 1);
@@ -139,7 +138,7 @@ TEST_F(Console, ARequestWaitsForTheStepAndIsAppliedOnceHoweverOftenBWasPressed) 
   ScMusic expected;
   CopyLoop(expected, Music());
   for (int press = 0; press < 3; ++press) {
-    Press(kB);
+    Press(kPadB);
     Frame();
     EXPECT_EQ(ConsoleRequests[kMelodyEffectRow], 1);
   }
@@ -165,10 +164,10 @@ TEST_F(Console, QueuedChangesAreAppliedInRowOrderNotPressOrder) {
   // Presses from the last row to the first: a fill, pattern 5, the rising
   // melody, instrument 2.
   SetConsole(kDrumEffectRow, {2, 0, 1, 0, 5, 0});
-  Press(kB);
+  Press(kPadB);
   for (int32_t row : {kPatternRow, kMelodyEffectRow, kInstrumentRow}) {
     ConsoleRow = row;
-    Press(kB);
+    Press(kPadB);
   }
   ScMusic expected;
   CopyLoop(expected, Music());
@@ -190,8 +189,8 @@ TEST_F(Console, QueuedChangesAreAppliedInRowOrderNotPressOrder) {
 
 TEST_F(Console, TheValueAppliedIsTheOneStandingAtTheStepChange) {
   SetConsole(kPatternRow, {0, 0, 0, 0, 5, 0});
-  Press(kB);
-  Press(kDown);
+  Press(kPadB);
+  Press(kPadDown);
   StepFrame();
   EXPECT_EQ(Music().GetDrumPattern(), 6);
   EXPECT_TRUE(DrumsArePattern(6));
@@ -199,12 +198,12 @@ TEST_F(Console, TheValueAppliedIsTheOneStandingAtTheStepChange) {
 
 TEST_F(Console, APressInTheFrameInWhichTheStepMovesIsAppliedInThatFrame) {
   SetConsole(kPatternRow, {0, 0, 0, 0, 3, 0});
-  StepFrame(kB);
+  StepFrame(kPadB);
   EXPECT_EQ(Music().GetDrumPattern(), 3);
   EXPECT_EQ(ConsoleRequests[kPatternRow], 0);
   // Right and down with B in one frame apply the row and value reached.
   SetConsole(kKitRow, {0, 0, 0, 0, 3, 0});
-  StepFrame(kRight | kDown | kB);
+  StepFrame(kPadRight | kPadDown | kPadB);
   EXPECT_EQ(Music().GetDrumPattern(), 4);
   EXPECT_EQ(Music().GetDrumKit(), 0);
 }
@@ -236,7 +235,7 @@ TEST_F(Console, SettingsAreSteppedThroughTheirCyclesToTheRowsValue) {
     for (ScStep& s : m.tracks[kBass]) s.on = 7;
     ConsoleRow = c.row;
     ConsoleValues[c.row] = c.value;
-    Press(kB);
+    Press(kPadB);
     StepFrame();
     const ScMusic::Snapshot s = m.ReadSnapshot();
     const int16_t reached[] = {s.melodyInstrument, s.melodyFilter, -1, s.drumKit, s.drumPattern};
@@ -285,7 +284,7 @@ TEST_F(Console, BOnAnyOfRowsZeroToFourSetsUpTheChosenTurretAtOnceWithItsLockMark
     for (int t = 0; t < kTurretCount; ++t) before[t] = Turret(t);
     ConsoleRow = c.row;
     std::copy(std::begin(c.values), std::end(c.values), ConsoleValues);
-    Press(kB);
+    Press(kPadB);
 
     const SpriteObject& t = Turret(n);
     EXPECT_EQ(t.rotationMode, c.wantMode);
@@ -314,7 +313,7 @@ TEST_F(Console, BOnAnyOfRowsZeroToFourSetsUpTheChosenTurretAtOnceWithItsLockMark
 
 TEST_F(Console, ATurretSpinningAtSpeedZeroDoesNotTurn) {
   SetConsole(kInstrumentRow, {1, 1, 0, 0, 0, 0});
-  Press(kB);
+  Press(kPadB);
   const int32_t angle = Turret(1).angle;
   Frames(10);
   EXPECT_EQ(Turret(1).rotationMode, kRotationSpinForward);
@@ -324,7 +323,7 @@ TEST_F(Console, ATurretSpinningAtSpeedZeroDoesNotTurn) {
 TEST_F(Console, TheSetUpIsMadeWhileInputIsFrozen) {
   InputFrozen = 1;
   SetConsole(kMelodyEffectRow, {3, 2, 3, 3, 11, 0});
-  Press(kB);
+  Press(kPadB);
   EXPECT_EQ(Turret(3).rotationMode, kRotationSpinBackward);
   EXPECT_EQ(Turret(3).wayMode, 3);
   EXPECT_EQ(Turret(3).rotationSpeed, 11.0);
@@ -348,7 +347,7 @@ TEST_F(Console, RowFiveSetsTheSpeedModeAndTogglesThePairAlone) {
     t.rotationMode = kRotationSwing;
     t.wayMode = 3;
     SetConsole(kDrumEffectRow, {2, 0, 0, 0, 1, c.value});
-    Press(kB);
+    Press(kPadB);
     EXPECT_EQ(t.speedMode, c.wantSpeedMode);
     EXPECT_EQ(t.shotCount, c.wantShotCount);
     EXPECT_EQ(TurretPairFlags[2], c.wantPair);
@@ -372,7 +371,7 @@ TEST_F(Console, ThePairFlagTogglesOnAndOff) {
     SCOPED_TRACE(testing::Message() << "press " << press + 1);
     t.speedMode = 1;
     t.shotCount = 4;
-    Press(kB);
+    Press(kPadB);
     EXPECT_EQ(TurretPairFlags[1], press == 0 ? 1 : 0);
     EXPECT_EQ(t.speedMode, 0);
     EXPECT_EQ(t.shotCount, 0);
@@ -385,7 +384,7 @@ TEST_F(Console, NoLockMarkerOnceTheBossIsOutOfLives) {
     NewMatch();
     BossLives = lives;
     SetConsole(kKitRow, {3, 1, 1, 1, 4, 0});
-    Press(kB);
+    Press(kPadB);
     EXPECT_EQ(LockMarkerPool[3].inUse, lives > 0 ? 1 : 0);
     EXPECT_EQ(ConsoleRequests[kKitRow], 1);
     EXPECT_EQ(Turret(3).wayMode, 1);

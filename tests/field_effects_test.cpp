@@ -155,7 +155,7 @@ TEST_F(LockMarkers, ShrinksHoldsAndGoesOverThirtyTwoFramesFollowingItsTurret) {
 }
 
 TEST_F(LockMarkers, PlacedByTheConsoleAfterTheLoopsOfItsFrame) {
-  Dj(0x20);  // the DJ applies row 0: turret 0
+  Dj(kPadB);  // the DJ applies row 0: turret 0
   Frame();
   const SpriteObject& marker = LockMarkerPool[0];
   ASSERT_EQ(marker.inUse, 1);

@@ -7,7 +7,7 @@
 //
 //   class ShipRules : public FieldTest {};
 //   TEST_F(ShipRules, ...) {
-//     Pilot(0x40);                // pad 1 holds C from this frame on
+//     Pilot(kPadC);               // pad 1 holds C from this frame on
 //     Frame();                    // one playing frame of field work
 //     EXPECT_EQ(Ship().x, ...);
 //   }

@@ -20,8 +20,6 @@ namespace {
 using headlessrun::StateLine;
 namespace fs = std::filesystem;
 
-constexpr uint32_t kDown = 0x1, kUp = 0x8, kButtonA = 0x10, kButtonC = 0x40, kButton9 = 0x2000;
-
 constexpr long kRunFrames = 2400;
 constexpr int kWeaveFrames = 60;  // each leg of the pilot's up-and-down weave
 
@@ -34,9 +32,9 @@ constexpr int kBlinkToggle = 4;
 // Space on the title in frame 1, button A on the menu's first entry in
 // frame 3; then fire held throughout, weaving up and down.
 std::vector<uint32_t> PilotScript() {
-  std::vector<uint32_t> words = {kButton9, 0, kButtonA};
+  std::vector<uint32_t> words = {kPadStart, 0, kPadA};
   for (long frame = 4; frame <= kRunFrames; ++frame) {
-    words.push_back(kButtonC | ((frame / kWeaveFrames) % 2 == 0 ? kUp : kDown));
+    words.push_back(kPadC | ((frame / kWeaveFrames) % 2 == 0 ? kPadUp : kPadDown));
   }
   return words;
 }

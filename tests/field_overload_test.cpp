@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr PadState kBomb = 0x20;
+constexpr PadState kBomb = kPadB;
 
 class Overload : public FieldTest {
  protected:

@@ -84,7 +84,7 @@ SpriteObject Junk() {
   o.frame = 3;
   o.ticks = o.selector = 2;
   o.notMirrored = 0;
-  o.lastPad = 0xFF;
+  o.lastPad = kPadDirections | kPadA | kPadB | kPadC | kPadButton3;
   o.hitPoints = 7;
   o.preciseX = o.preciseY = 77.5;
   o.speed1 = o.speed2 = o.dirX = o.dirY = 0.5;
@@ -298,17 +298,17 @@ TEST_F(UpdateLoops, SelectorPicksTheBehaviourAndPadIsStoredAfterTheCall) {
   for (int i = 0; i < 7; ++i) Place(10 + 2 * i, selectors[i]);
   FieldPool[12].inUse = 2;  // only 1 is live
 
-  UpdateFieldObjects(Music(), 0x41);
-  UpdateFieldObjects(Music(), 0x82);
+  UpdateFieldObjects(Music(), kPadC | kPadDown);
+  UpdateFieldObjects(Music(), kPadButton3 | kPadLeft);
   ASSERT_EQ(Calls.size(), 12u);
   for (size_t c = 0; c < Calls.size(); ++c) {
     const int i = static_cast<int>(c % 6 == 0 ? 0 : c % 6 + 1);
     SCOPED_TRACE("selector " + std::to_string(selectors[i]));
     EXPECT_EQ(Calls[c].slot, 10 + 2 * i);
     EXPECT_EQ(Calls[c].behaviour, expected[i]);
-    EXPECT_EQ(Calls[c].lastPadAtCall, c < 6 ? 0u : 0x41u);  // last pass's pad, not this one's
+    EXPECT_EQ(Calls[c].lastPadAtCall, c < 6 ? 0u : kPadC | kPadDown);  // last pass's pad, not this one's
   }
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(FieldPool[10 + 2 * i].lastPad, i == 1 ? 0u : 0x82u) << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(FieldPool[10 + 2 * i].lastPad, i == 1 ? 0u : kPadButton3 | kPadLeft) << i;
 }
 
 TEST_F(UpdateLoops, EveryLoopFollowsTheSameScheme) {
@@ -319,11 +319,11 @@ TEST_F(UpdateLoops, EveryLoopFollowsTheSameScheme) {
     Place(1, kSelectorSecond, FreeSelf);
     Place(2, kSelectorThird);
     Place(3, kSelectorFirst);
-    loop.update(Music(), 0x10);
+    loop.update(Music(), kPadA);
     ASSERT_EQ(Calls.size(), 4u);
     for (int32_t slot = 0; slot < 4; ++slot) {
       EXPECT_EQ(Calls[slot].slot, slot);
-      EXPECT_EQ(loop.pool[slot].lastPad, 0x10u) << slot;  // the freed slot too
+      EXPECT_EQ(loop.pool[slot].lastPad, kPadA) << slot;  // the freed slot too
     }
     EXPECT_EQ(Calls[2].behaviour, 2);
     EXPECT_EQ(Calls[3].behaviour, 0);
@@ -331,9 +331,9 @@ TEST_F(UpdateLoops, EveryLoopFollowsTheSameScheme) {
 
     // The freed slot is not called again.
     Calls.clear();
-    loop.update(Music(), 0x20);
+    loop.update(Music(), kPadB);
     EXPECT_EQ(Calls.size(), 3u);
-    EXPECT_EQ(loop.pool[1].lastPad, 0x10u);
+    EXPECT_EQ(loop.pool[1].lastPad, kPadA);
   }
 }
 
@@ -342,16 +342,16 @@ TEST_F(UpdateLoops, ObjectsPlacedAheadRunInTheSamePassThoseBehindWait) {
     SCOPED_TRACE(loop.name);
     Watch(loop);
     Place(1, kSelectorSecond, PlaceAround);  // places into slots 3 and 0
-    loop.update(Music(), 0x4);
+    loop.update(Music(), kPadRight);
     ASSERT_EQ(Calls.size(), 2u);
     EXPECT_EQ(Calls[0].slot, 1);
     EXPECT_EQ(Calls[1].slot, 3);
-    EXPECT_EQ(loop.pool[3].lastPad, 0x4u);
+    EXPECT_EQ(loop.pool[3].lastPad, kPadRight);
     EXPECT_EQ(loop.pool[0].lastPad, 0u);
 
     WatchedPool[1].inUse = 0;
     Calls.clear();
-    loop.update(Music(), 0x8);
+    loop.update(Music(), kPadUp);
     ASSERT_EQ(Calls.size(), 2u);
     EXPECT_EQ(Calls[0].slot, 0);
     EXPECT_EQ(Calls[1].slot, 3);
@@ -636,7 +636,7 @@ TEST_F(FieldPools, TurretsWithStrayTurningSettingsStayInTheirCircle) {
 // sequencer settings by the rows' values. A cursor or a value no press can
 // give reaches none of them.
 TEST_F(FieldPools, ConsoleCursorAndValuesOutOfRangeReachNoTable) {
-  constexpr PadState kDown = 0x1, kUp = 0x8, kApply = 0x20;
+  constexpr PadState kApply = kPadB;
   struct Case {
     const char* name;
     int32_t row;
@@ -644,8 +644,8 @@ TEST_F(FieldPools, ConsoleCursorAndValuesOutOfRangeReachNoTable) {
     PadState press;
   };
   const Case cases[] = {
-      {"cursor past the rows", 9, 0, kApply | kUp},
-      {"cursor before the rows", -1, 0, kApply | kDown},
+      {"cursor past the rows", 9, 0, kApply | kPadUp},
+      {"cursor before the rows", -1, 0, kApply | kPadDown},
       {"cursor far off", std::numeric_limits<int32_t>::min(), 0, kApply},
       {"turret 7", 0, 7, kApply},
       {"turret -1", 0, -1, kApply},

@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr PadState kDown = 0x1, kLeft = 0x2, kRight = 0x4, kUp = 0x8;
-constexpr PadState kBomb = 0x20, kFire = 0x40;
+constexpr PadState kBomb = kPadB, kFire = kPadC;
 
 constexpr double kFlightSpeed = 2.0;
 constexpr double kFiringSpeed = 1.12;
@@ -58,7 +57,7 @@ TEST_F(ShipRules, BankFrameFollowsTheCounterWithTheBlinkingShipBankingSooner) {
       PutShip(200, 100);
       Ship().selector = selector;
       Ship().ticks = c.bank;
-      Pads(kUp);
+      Pads(kPadUp);
       Frame();
       EXPECT_EQ(Ship().ticks, c.bank);
       EXPECT_EQ(Ship().frame, selector == kShipFlying ? c.flying : c.blinking);
@@ -77,16 +76,16 @@ TEST_F(ShipRules, BankCounterClimbsTurnsFastAndReturnsToLevel) {
     }
   };
   // Up from level: the press frame changes nothing, then +1 a frame up to 24.
-  hold(kUp, 30);
+  hold(kPadUp, 30);
   expected.push_back(0);
   for (int i = 1; i < 30; ++i) expected.push_back(i < 24 ? i : 24);
   // Down from 24: unchanged, then -2 a frame down to 0, then -1 to -24.
-  hold(kDown, 40);
+  hold(kPadDown, 40);
   expected.push_back(24);
   for (int v = 22; v >= 0; v -= 2) expected.push_back(v);
   for (int v = -1; static_cast<int>(expected.size()) < 70; --v) expected.push_back(v < -24 ? -24 : v);
   // Up from -24: unchanged, then +2 a frame up to 0, then +1.
-  hold(kUp, 20);
+  hold(kPadUp, 20);
   expected.push_back(-24);
   for (int v = -22; v <= 0; v += 2) expected.push_back(v);
   for (int v = 1; static_cast<int>(expected.size()) < 90; ++v) expected.push_back(v);
@@ -112,14 +111,21 @@ TEST_F(ShipRules, EightWayFlightTakesTheFirstRuleThatHolds) {
     bool diagonal;
   };
   const Case cases[] = {
-      {kUp, 0, -1, false},           {kDown, 0, 1, false},          {kLeft, -1, 0, false},
-      {kRight, 1, 0, false},         {kUp | kLeft, -1, -1, true},   {kUp | kRight, 1, -1, true},
-      {kDown | kLeft, -1, 1, true},  {kDown | kRight, 1, 1, true},  {kUp | kDown, 0, 0, false},
-      {kLeft | kRight, 0, 0, false}, {kUp | kDown | kLeft, -1, -1, true},
-      {kUp | kDown | kRight, 1, -1, true},
-      {kLeft | kRight | kUp, -1, -1, true},
-      {kLeft | kRight | kDown, -1, 1, true},
-      {kUp | kDown | kLeft | kRight, -1, -1, true},
+      {kPadUp, 0, -1, false},
+      {kPadDown, 0, 1, false},
+      {kPadLeft, -1, 0, false},
+      {kPadRight, 1, 0, false},
+      {kPadUp | kPadLeft, -1, -1, true},
+      {kPadUp | kPadRight, 1, -1, true},
+      {kPadDown | kPadLeft, -1, 1, true},
+      {kPadDown | kPadRight, 1, 1, true},
+      {kPadUp | kPadDown, 0, 0, false},
+      {kPadLeft | kPadRight, 0, 0, false},
+      {kPadUp | kPadDown | kPadLeft, -1, -1, true},
+      {kPadUp | kPadDown | kPadRight, 1, -1, true},
+      {kPadLeft | kPadRight | kPadUp, -1, -1, true},
+      {kPadLeft | kPadRight | kPadDown, -1, 1, true},
+      {kPadUp | kPadDown | kPadLeft | kPadRight, -1, -1, true},
       {0, 0, 0, false},
   };
   for (const Case& c : cases) {
@@ -140,12 +146,12 @@ TEST_F(ShipRules, EightWayFlightTakesTheFirstRuleThatHolds) {
   // Up, down and left: up-left at 1.41 a frame on each axis, 0.79 with C held.
   NewMatch();
   PutShip(200, 100);
-  Pads(kUp | kDown | kLeft);
+  Pads(kPadUp | kPadDown | kPadLeft);
   Frame();
   EXPECT_NEAR(200 - Ship().preciseX, 1.41, 0.005);
   EXPECT_NEAR(100 - Ship().preciseY, 1.41, 0.005);
   EXPECT_EQ(Ship().x, 198);
-  Pads(kUp | kDown | kLeft | kFire);
+  Pads(kPadUp | kPadDown | kPadLeft | kFire);
   Frame();
   EXPECT_NEAR(200 - 1.41421356 - Ship().preciseX, 0.79, 0.005);
 }
@@ -156,16 +162,16 @@ TEST_F(ShipRules, TheFieldHoldsTheShipInsideZeroTo435By0To248) {
     double fromX, fromY, toX, toY;
   };
   const Case cases[] = {
-      {kLeft, 2.5, 100, 0.0, 100},     // 0.5 truncates to 0: exactly 0
-      {kLeft, 1.5, 100, 0.0, 100},     // past the edge
-      {kLeft, 3.0, 100, 1.0, 100},     // 1 stays
-      {kRight, 433.5, 100, 435.0, 100},  // 435.5: the right edge reached, held at 435
-      {kRight, 432.9, 100, 434.9, 100},  // 434 stays, with its fraction
-      {kUp, 200, 1.9, 200, 0.0},
-      {kUp, 200, 2.9, 200, 0.0},       // 0.9 truncates to 0, which is the edge
-      {kUp, 200, 3.5, 200, 1.5},
-      {kDown, 200, 246.5, 200, 248.0},
-      {kDown, 200, 245.9, 200, 247.9},
+      {kPadLeft, 2.5, 100, 0.0, 100},       // 0.5 truncates to 0: exactly 0
+      {kPadLeft, 1.5, 100, 0.0, 100},       // past the edge
+      {kPadLeft, 3.0, 100, 1.0, 100},       // 1 stays
+      {kPadRight, 433.5, 100, 435.0, 100},  // 435.5: the right edge reached, held at 435
+      {kPadRight, 432.9, 100, 434.9, 100},  // 434 stays, with its fraction
+      {kPadUp, 200, 1.9, 200, 0.0},
+      {kPadUp, 200, 2.9, 200, 0.0},         // 0.9 truncates to 0, which is the edge
+      {kPadUp, 200, 3.5, 200, 1.5},
+      {kPadDown, 200, 246.5, 200, 248.0},
+      {kPadDown, 200, 245.9, 200, 247.9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "pad " << c.pad << " from " << c.fromX << "," << c.fromY);
@@ -184,8 +190,8 @@ TEST_F(ShipRules, TheFieldHoldsTheShipInsideZeroTo435By0To248) {
     PadState pad;
     int32_t x, y;
   };
-  for (const Corner& corner : {Corner{kUp | kLeft, 0, 0}, Corner{kUp | kRight, 435, 0},
-                               Corner{kDown | kLeft, 0, 248}, Corner{kDown | kRight, 435, 248}}) {
+  for (const Corner& corner : {Corner{kPadUp | kPadLeft, 0, 0}, Corner{kPadUp | kPadRight, 435, 0},
+                               Corner{kPadDown | kPadLeft, 0, 248}, Corner{kPadDown | kPadRight, 435, 248}}) {
     NewMatch();
     PutShip(200, 120);
     for (int i = 0; i < 300; ++i) {
@@ -230,7 +236,7 @@ TEST_F(ShipFiring, HeldFireShootsInFrames1And8And15AndAReleaseRearmsAtOnce) {
 // The shot leaves before the ship moves, and moves once in its own frame.
 TEST_F(ShipFiring, AShotStartsAtTheShipsCornerBeforeItsMoveAndFliesAtOnce) {
   PutShip(100.5, 30);
-  Pads(kFire | kRight);
+  Pads(kFire | kPadRight);
   Frame();
   ASSERT_EQ(PlayerShotPool[0].inUse, 1);
   EXPECT_EQ(Ship().x, 101) << "the ship has moved after firing";
@@ -247,7 +253,7 @@ TEST_F(ShipFiring, FrozenInputSilencesOnlyTheFlyingShipsGun) {
     InputFrozen = 1;
     PutShip(48, 0);
     if (selector == kShipBlinking) Respawned();
-    const std::vector<int> frames = ShotFrames(std::vector<PadState>(8, kFire | kRight));
+    const std::vector<int> frames = ShotFrames(std::vector<PadState>(8, kFire | kPadRight));
     EXPECT_EQ(frames, selector == kShipFlying ? std::vector<int>{} : (std::vector<int>{1, 8}));
     EXPECT_EQ(Ship().x, TruncateToInt(48 + 8 * kFiringSpeed));
   }
@@ -410,7 +416,7 @@ TEST_F(ShipLosingLives, TheExplosionShowsFiveBlastsOf7FramesThenTheShipReturnsWh
 
   for (int frame = 1; frame <= 35; ++frame) {
     SCOPED_TRACE(frame);
-    Pads(kUp | kRight | kFire | kBomb);
+    Pads(kPadUp | kPadRight | kFire | kBomb);
     Frame();
     ASSERT_EQ(Ship().selector, kShipExploding);
     EXPECT_EQ(Ship().images, ShipBlastImages);
@@ -441,7 +447,7 @@ TEST_F(ShipRules, TheRespawnBlinkShowsAndHidesByFoursFor180Calls) {
   Respawned();
   for (int call = 1; call <= 180; ++call) {
     SCOPED_TRACE(call);
-    Pads(kRight);
+    Pads(kPadRight);
     Frame();
     if (call < 180) {
       ASSERT_EQ(Ship().selector, kShipBlinking);
@@ -492,7 +498,7 @@ TEST_F(ShipLosingLives, AfterTheLastLifeTheExplosionRuns35FramesAndTheShipIsGone
   // Gone: neither flown nor hit.
   BulletOnShip(kFirstBulletSlot);
   for (int i = 0; i < 10; ++i) {
-    Pads(kUp);
+    Pads(kPadUp);
     Frame();
   }
   EXPECT_EQ(Ship().y, 100);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr PadState kFire = 0x40;
+constexpr PadState kFire = kPadC;
 
 // The boss where it starts, (320, 72): its boxes on the field are
 //   0: x 368..440, y 80..160   1: x 352..452, y 104..136   2: x 440..456, y 104..136

@@ -98,9 +98,9 @@ TEST(FlowTitle, PressOpensTheMenuFromTheNextFrame) {
     uint32_t bits;
     bool opens;
   };
-  const Case cases[] = {{kButton8, true}, {kButton9, true},  {kButton9 | kRight, true},
-                        {kButtonA, false}, {kButtonB, false}, {kButtonC, false},
-                        {kRight, false}};
+  const Case cases[] = {{kPadBack, true}, {kPadStart, true}, {kPadStart | kPadRight, true},
+                        {kPadA, false},   {kPadB, false},     {kPadC, false},
+                        {kPadRight, false}};
   GameFolder folder;
   Script still;  // never pressed: the title as it would have been
   still.maxFrames = 6;
@@ -132,7 +132,7 @@ TEST(FlowTitle, HeldButtonOpensTheMenuOnce) {
   GameFolder folder;
   Script script;
   // Held from the first frame: the latch starts at 0, so frame 1 is a press.
-  script.pad1 = [](long frame) { return frame <= 4 ? kButton9 : 0u; };
+  script.pad1 = [](long frame) { return frame <= 4 ? kPadStart : 0u; };
   script.maxFrames = 5;
   const Result run = gamerun::Run(script);
   ASSERT_EQ(run.frames.size(), 5u);
@@ -150,7 +150,7 @@ TEST(FlowMenu, ConfirmShowsTwentySixNoiseFramesOverTheMenuThenOneBlackFrame) {
   Script script;
   // Title press in frame 1, confirm in frame 3, a cursor press during the
   // transition (ignored).
-  script.pad1 = HeldIn({{1, kButton9}, {3, kButtonA}, {10, kRight}, {20, kLeft}});
+  script.pad1 = HeldIn({{1, kPadStart}, {3, kPadA}, {10, kPadRight}, {20, kPadLeft}});
   script.maxFrames = 31;
   script.endFrame = KeepPictures(&pictures);
   const Result run = gamerun::Run(script);
@@ -192,16 +192,16 @@ TEST(FlowMenu, EveryConfirmButtonStartsTheEntryUnderTheCursor) {
     uint32_t confirm;
     GameMode mode;
   };
-  const Case cases[] = {{kButtonA, shooting_pl}, {kButtonB, shooting_lp}, {kButtonC, music_rc},
-                        {kButton8, music_lp},    {kButton9, taisen},      {kButtonB | kDown, taisen}};
+  const Case cases[] = {{kPadA, shooting_pl},    {kPadB, shooting_lp}, {kPadC, music_rc},
+                        {kPadBack, music_lp},    {kPadStart, taisen},  {kPadB | kPadDown, taisen}};
   GameFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "confirm 0x" << std::hex << c.confirm << std::dec << ", mode " << c.mode);
     Script script;
     // Title press, `mode` right presses, then the confirm.
-    std::map<long, uint32_t> presses = {{1, kButton9}};
+    std::map<long, uint32_t> presses = {{1, kPadStart}};
     long frame = 3;
-    for (int i = 0; i < c.mode; ++i, frame += 2) presses[frame] = kRight;
+    for (int i = 0; i < c.mode; ++i, frame += 2) presses[frame] = kPadRight;
     presses[frame] = c.confirm;
     script.pad1 = HeldIn(presses);
     script.maxFrames = frame + 27;
@@ -215,9 +215,9 @@ TEST(FlowMenu, EveryConfirmButtonStartsTheEntryUnderTheCursor) {
     EXPECT_EQ(run.At(frame + 26)->screen, kScreenPlaying);
     EXPECT_EQ(run.At(frame + 27)->mode, c.mode);
   }
-  // Directions alone confirm nothing.
+  // Directions, and a button past start, confirm nothing.
   Script script;
-  script.pad1 = HeldIn({{1, kButton9}, {3, kUp}, {5, kDown}, {7, kButton8 << 2}});
+  script.pad1 = HeldIn({{1, kPadStart}, {3, kPadUp}, {5, kPadDown}, {7, PadButton(10)}});
   script.maxFrames = 8;
   script.pictures = false;
   const Result run = gamerun::Run(script);
@@ -229,11 +229,11 @@ TEST(FlowMenu, EveryConfirmButtonStartsTheEntryUnderTheCursor) {
 PadScript ConfirmWith(int cursor, uint32_t extra, long* confirmFrame) {
   return [cursor, extra, confirmFrame](long frame) -> uint32_t {
     if (Input.Pad1Now != 0 || FadeActive == 1 || *confirmFrame) return 0;
-    if (CurrentScreen == kScreenTitle) return kButton9;
+    if (CurrentScreen == kScreenTitle) return kPadStart;
     if (CurrentScreen != kScreenMenu) return 0;
-    if (MenuCursor < cursor) return kRight;
+    if (MenuCursor < cursor) return kPadRight;
     *confirmFrame = frame;
-    return kButtonA | extra;
+    return kPadA | extra;
   };
 }
 
@@ -244,8 +244,8 @@ TEST(FlowMenu, CursorPressInTheConfirmFrameIsIgnored) {
     bool exits;  // gameend chosen
   };
   const Case cases[] = {
-      {0, kLeft, false}, {2, kRight, false}, {2, kLeft, false}, {4, kRight, false},
-      {5, 0, true},      {5, kLeft, true},
+      {0, kPadLeft, false}, {2, kPadRight, false}, {2, kPadLeft, false}, {4, kPadRight, false},
+      {5, 0, true},         {5, kPadLeft, true},
   };
   GameFolder folder;
   for (const Case& c : cases) {
@@ -276,7 +276,7 @@ TEST(FlowMenu, CursorPressInTheConfirmFrameIsIgnored) {
 // A music_lp match left with a press in its first frame: title, menu, the
 // ready message with the game-over message, the result frame, and back to
 // the title. Lasts about 370 frames.
-PadScript ShortMatch() { return StartModes({music_lp}, [](long) { return kButton9; }); }
+PadScript ShortMatch() { return StartModes({music_lp}, [](long) { return kPadStart; }); }
 
 TEST(FlowReturnToTitle, TwoBlackFramesThenTwentyFiveNoiseFramesOnBlackThenOneBlack) {
   GameFolder folder;
@@ -285,7 +285,7 @@ TEST(FlowReturnToTitle, TwoBlackFramesThenTwentyFiveNoiseFramesOnBlackThenOneBla
   script.pad1 = ShortMatch();
   // Presses on the title while its transition runs must be ignored.
   script.keyboard = [](long frame) {
-    return CurrentScreen == kScreenTitle && FadeActive == 1 && frame % 2 ? kButton9 : 0u;
+    return CurrentScreen == kScreenTitle && FadeActive == 1 && frame % 2 ? kPadStart : 0u;
   };
   script.maxFrames = 420;
   std::map<long, Picture> pictures;
@@ -348,8 +348,8 @@ TEST(FlowReturnToTitle, ResetsTheCursorTheReplayBufferAndTheSequencer) {
       for (int i = 0; i < s.filter; ++i) music.RaiseMelodyFilter();
       for (int i = 0; i < s.kit; ++i) music.NextDrumKit();
       for (int i = 0; i < s.pattern; ++i) music.NextDrumPattern();
-      ReplayWords[0] = 0x10;
-      ReplayWords[kReplayWords - 1] = 0x20;
+      ReplayWords[0] = kPadA;
+      ReplayWords[kReplayWords - 1] = kPadB;
       ReplayCursor = 77;
     };
     script.endFrame = [&](long frame) {
@@ -461,7 +461,7 @@ TEST(FlowExit, EscapeReleasedBeforeTheFrameDoesNotExit) {
   // pad's button 8 is a title press, not a way out.
   GameFolder folder;
   Script script;
-  script.pad1 = HeldIn({{2, kButton8}});
+  script.pad1 = HeldIn({{2, kPadBack}});
   script.maxFrames = 4;
   const Result run = gamerun::Run(script);
   EXPECT_EQ(run.frames.size(), 4u);

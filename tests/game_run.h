@@ -45,11 +45,6 @@
 
 namespace gamerun {
 
-// PadState bits (button n is 0x10 << n).
-constexpr uint32_t kDown = 0x1, kLeft = 0x2, kRight = 0x4, kUp = 0x8;
-constexpr uint32_t kButtonA = 0x10, kButtonB = 0x20, kButtonC = 0x40;
-constexpr uint32_t kButton8 = 0x1000, kButton9 = 0x2000;
-
 // The bits held in frame `frame` (from 1).
 using PadScript = std::function<uint32_t(long frame)>;
 
@@ -83,14 +78,14 @@ inline PadScript StartModes(std::vector<GameMode> modes, PadScript whilePlaying 
     // Presses need a released frame between them.
     const bool released = Input.Pad1Now == 0;
     if (!released || FadeActive == 1) return 0;
-    if (CurrentScreen == kScreenResult) return kButton9;
+    if (CurrentScreen == kScreenResult) return kPadStart;
     if (walk->next >= walk->modes.size()) return 0;
-    if (CurrentScreen == kScreenTitle) return kButton9;
+    if (CurrentScreen == kScreenTitle) return kPadStart;
     if (CurrentScreen != kScreenMenu) return 0;
     const GameMode mode = walk->modes[walk->next];
-    if (MenuCursor < mode) return kRight;
-    if (MenuCursor > mode) return kLeft;
-    return kButtonA;
+    if (MenuCursor < mode) return kPadRight;
+    if (MenuCursor > mode) return kPadLeft;
+    return kPadA;
   };
 }
 

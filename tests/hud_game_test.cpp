@@ -106,7 +106,7 @@ TEST_F(HudInTheGame, PilotMatchDrawsPanelsStarsHudAndBars) {
 TEST_F(HudInTheGame, FreePlayShowsTheConsoleOneFrameBehind) {
   constexpr long kPress = 40;  // the play frame in which the DJ presses right
   Script script;
-  script.pad1 = StartModes({music_lp}, [](long) { return PlayFrames == kPress - 1 ? kRight : 0u; });
+  script.pad1 = StartModes({music_lp}, [](long) { return PlayFrames == kPress - 1 ? kPadRight : 0u; });
   script.maxFrames = 420;
   script.pictures = false;
   std::vector<Picture> play;
@@ -186,7 +186,7 @@ TEST_F(HudInTheGame, DriverStateLinesCarryPanelOffsetsAndGaugeBars) {
   constexpr long kFrames = 520;
   {
     std::ofstream pad("pad1.bin", std::ios::binary);
-    for (uint32_t word : {0u, 0x1000u, 0u, 0x10u}) pad.write(reinterpret_cast<const char*>(&word), 4);
+    for (uint32_t word : {0u, kPadBack, 0u, kPadA}) pad.write(reinterpret_cast<const char*>(&word), 4);
   }
   const std::string command = std::string("'") + TAMBREL_HEADLESS + "' --workdir . --seed 3 --frames " +
                               std::to_string(kFrames) + " --pad1 pad1.bin --state state.jsonl >/dev/null 2>&1";

@@ -13,6 +13,7 @@
 #include "game/flow.h"
 #include "game/hud.h"
 #include "game/match.h"
+#include "game/pads.h"
 #include "tests/hud_fixture.h"
 
 namespace {
@@ -148,8 +149,8 @@ TEST_F(Hud, EveryEndConditionShowsItsMessage) {
       {"clock out, DJ ahead", shooting_pl, [] { Clock = 1; ClockTicks = 110; ShipLives = 1; }, {kMessagePlayer2Win}},
       {"survival lost", shooting_lp, [] { ShipLives = 0; }, {kMessageGameOver}},
       {"recording over", music_rc, clockRunsOut, {kMessageRecordEnd}},
-      {"free play left", music_lp, [] { Input.Pad1Now = 0x2000; }, {kMessageGameOver}},
-      {"free play left during ready", music_lp, [] { ReadyFlag = 1; Input.Pad1Now = 0x1000; },
+      {"free play left", music_lp, [] { Input.Pad1Now = kPadStart; }, {kMessageGameOver}},
+      {"free play left during ready", music_lp, [] { ReadyFlag = 1; Input.Pad1Now = kPadBack; },
        {kMessageReady, kMessageGameOver}},
       {"ready runs out", shooting_pl, [] { ReadyFlag = 1; ReadyTicks = 300; }, {kMessageGo}},
       {"go showing", shooting_pl, [] { GoFlag = 1; }, {kMessageGo}},

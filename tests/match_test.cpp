@@ -350,16 +350,16 @@ TEST_F(MatchRules, EndlessModeRewindsTheReplay) {
   EXPECT_EQ(SurvivalFrames, 0);
 }
 
-// music_lp is left by a press of 0x1000 or 0x2000 on pad 1, in any playing
+// music_lp is left by a press of back or start on pad 1, in any playing
 // frame, even during the ready message.
 TEST_F(MatchRules, LeavingMusicLpDuringTheReadyMessage) {
   StartMatch(music_lp);
   RunTo(9);
-  PressPad1(0x2000);
+  PressPad1(kPadStart);
   Frame();  // 10
   EXPECT_EQ(GameOverFlag, 1);
   EXPECT_EQ(ReadyFlag, 1);
-  PressPad1(0x2000);  // held: no new press
+  PressPad1(kPadStart);  // held: no new press
   RunTo(300);
   EXPECT_EQ(ReadyFlag, 1);
   EXPECT_EQ(GameOverFlag, 1);
@@ -384,11 +384,16 @@ struct LeavePressCase {
 
 TEST_F(MatchRules, WhichPressesLeaveMusicLp) {
   const LeavePressCase cases[] = {
-      {music_lp, 0, 0x1000, 1},       {music_lp, 0, 0x2000, 1},
-      {music_lp, 0, 0x3000, 1},       {music_lp, 0x1000, 0x1000, 0},
-      {music_lp, 0x1000, 0x3000, 1},  {music_lp, 0, 0x0fff, 0},
-      {music_rc, 0, 0x3000, 0},       {taisen, 0, 0x3000, 0},
-      {shooting_pl, 0, 0x3000, 0},    {shooting_lp, 0, 0x3000, 0},
+      {music_lp, 0, kPadBack, 1},
+      {music_lp, 0, kPadStart, 1},
+      {music_lp, 0, kPadBack | kPadStart, 1},
+      {music_lp, kPadBack, kPadBack, 0},
+      {music_lp, kPadBack, kPadBack | kPadStart, 1},
+      {music_lp, 0, kPadBack - 1, 0},  // every bit below back
+      {music_rc, 0, kPadBack | kPadStart, 0},
+      {taisen, 0, kPadBack | kPadStart, 0},
+      {shooting_pl, 0, kPadBack | kPadStart, 0},
+      {shooting_lp, 0, kPadBack | kPadStart, 0},
   };
   for (const LeavePressCase& c : cases) {
     SCOPED_TRACE(testing::Message() << ModeName(c.mode) << std::hex << " " << c.previous << "->" << c.now);
@@ -446,8 +451,8 @@ struct ResultPressCase {
 
 TEST_F(ResultScreen, PressesThatLeave) {
   const ResultPressCase cases[] = {
-      {0, 0x1000, true}, {0, 0x2000, true},  {0x1000, 0x1000, false},
-      {0, 0x20, false},  {0, 0x10, false},   {0x2000, 0x3000, true},
+      {0, kPadBack, true},  {0, kPadStart, true}, {kPadBack, kPadBack, false},
+      {0, kPadB, false},    {0, kPadA, false},    {kPadStart, kPadBack | kPadStart, true},
   };
   for (const ResultPressCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.previous << "->" << c.now);
@@ -492,7 +497,7 @@ TEST_F(ResultScreen, BestScoreWrittenInTheFirstFrame) {
     BestScores[1] = c.bestBefore[1];
     Enter(c.mode, c.score);
     Input.Pad1Previous = 0;
-    Input.Pad1Now = c.pressInFirstFrame ? 0x1000 : 0;
+    Input.Pad1Now = c.pressInFirstFrame ? kPadBack : 0;
     UpdateResultScreen();
     EXPECT_EQ(CurrentScreen, c.pressInFirstFrame ? kScreenTitle : kScreenResult);
     EXPECT_EQ(BestScores[0], c.bestAfter[0]);
@@ -766,9 +771,9 @@ void LoopBeginFrame(long frame, void* user) {
     FieldPool[kShipSlot].aux1 = 0;
   }
   PadState pad = 0;
-  if (frame == 2) pad = 0x1000;
-  if (frame == 4) pad = 0x20;
-  if (CurrentScreen == kScreenResult && run.resultFrames == 2) pad = 0x2000;
+  if (frame == 2) pad = kPadBack;
+  if (frame == 4) pad = kPadB;
+  if (CurrentScreen == kScreenResult && run.resultFrames == 2) pad = kPadStart;
   if (run.matchOver && CurrentScreen == kScreenTitle && FadeActive == 0 && ++run.titleFramesAfterMatch > 2) {
     headless::RequestClose();
   }

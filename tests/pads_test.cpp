@@ -30,16 +30,16 @@ TEST(PadsLatch, PressIsSetNowAndClearBeforeHoldIsSetNow) {
     bool held;
   };
   const Case cases[] = {
-      {0x0, 0x0, 0x10, false, false},
-      {0x10, 0x0, 0x10, true, true},
-      {0x10, 0x10, 0x10, false, true},    // held on: no new press
-      {0x0, 0x10, 0x10, false, false},    // released
-      {0x30, 0x10, 0x20, true, true},     // another bit held meanwhile
-      {0x3000, 0x1000, 0x3000, true, true},  // "0x1000 or 0x2000": the second one is new
-      {0x3000, 0x3000, 0x3000, false, true},
-      {0x1000, 0x2000, 0x3000, true, true},
-      {0x20, 0x0, 0x10, false, false},    // a different bit
-      {0x80000000u, 0x0, 0x80000000u, true, true},
+      {0, 0, kPadA, false, false},
+      {kPadA, 0, kPadA, true, true},
+      {kPadA, kPadA, kPadA, false, true},                                  // held on: no new press
+      {0, kPadA, kPadA, false, false},                                     // released
+      {kPadA | kPadB, kPadA, kPadB, true, true},                           // another bit held meanwhile
+      {kPadBack | kPadStart, kPadBack, kPadBack | kPadStart, true, true},  // back or start: the second one is new
+      {kPadBack | kPadStart, kPadBack | kPadStart, kPadBack | kPadStart, false, true},
+      {kPadBack, kPadStart, kPadBack | kPadStart, true, true},
+      {kPadB, 0, kPadA, false, false},                                     // a different bit
+      {PadButton(27), 0, PadButton(27), true, true},                       // the last button the word holds
   };
   const InputLatch saved = Input;
   for (const Case& c : cases) {
@@ -61,13 +61,13 @@ TEST(PadsLatch, FramesKeepTheirPreviousStateAcrossTheLoop) {
   // Held over frames 2..5, let go in 6, pressed again in 7: presses in 2 and 7.
   GameFolder folder;
   Script script;
-  script.pad1 = [](long frame) { return (frame >= 2 && frame <= 5) || frame == 7 ? kDown : 0u; };
-  script.pad2 = [](long frame) { return frame >= 3 && frame <= 4 ? kUp : 0u; };
+  script.pad1 = [](long frame) { return (frame >= 2 && frame <= 5) || frame == 7 ? kPadDown : 0u; };
+  script.pad2 = [](long frame) { return frame >= 3 && frame <= 4 ? kPadUp : 0u; };
   script.maxFrames = 8;
   std::vector<bool> pad1Presses, djPresses;
   script.endFrame = [&](long) {
-    pad1Presses.push_back(Pad1Pressed(kDown));
-    djPresses.push_back(DjPressed(kUp));
+    pad1Presses.push_back(Pad1Pressed(kPadDown));
+    djPresses.push_back(DjPressed(kPadUp));
   };
   gamerun::Run(script);
   EXPECT_EQ(pad1Presses, (std::vector<bool>{false, true, false, false, false, false, true, false}));
@@ -81,12 +81,12 @@ TEST(PadsSources, PadOneMergesKeyboardAndFirstJoypadTheDjPadIsTheSecondJoypadAlo
     PadState pad1, dj;
   };
   const Case cases[] = {
-      {"Z on the keyboard", kButtonA, 0, 0, kButtonA, 0},
-      {"button 0 on the first joypad", 0, kButtonA, 0, kButtonA, 0},
-      {"both", kButtonA, kButtonA, 0, kButtonA, 0},
-      {"keyboard and joypad bits merge", kLeft, kButtonC, 0, kLeft | kButtonC, 0},
-      {"the second joypad", 0, 0, kButtonB | kUp, 0, kButtonB | kUp},
-      {"all three", kButton9, kDown, kButton8, kButton9 | kDown, kButton8},
+      {"Z on the keyboard", kPadA, 0, 0, kPadA, 0},
+      {"button 0 on the first joypad", 0, kPadA, 0, kPadA, 0},
+      {"both", kPadA, kPadA, 0, kPadA, 0},
+      {"keyboard and joypad bits merge", kPadLeft, kPadC, 0, kPadLeft | kPadC, 0},
+      {"the second joypad", 0, 0, kPadB | kPadUp, 0, kPadB | kPadUp},
+      {"all three", kPadStart, kPadDown, kPadBack, kPadStart | kPadDown, kPadBack},
   };
   GameFolder folder;
   for (const Case& c : cases) {
@@ -110,10 +110,10 @@ TEST(PadsSources, PadOneMergesKeyboardAndFirstJoypadTheDjPadIsTheSecondJoypadAlo
 
 // ------------------------------------------------------------- DJ routing
 
-// Distinct, busy states that never hold 0x1000 or 0x2000 (which would leave
-// music_lp).
-uint32_t Pad1Pattern(long frame) { return static_cast<uint32_t>(frame * 2654435761u >> 9) & 0xFFF; }
-uint32_t Pad2Pattern(long frame) { return static_cast<uint32_t>(frame * 40503u + 7) & 0xFFF; }
+// Distinct, busy states that never hold back or start (which would leave
+// music_lp): kPadBack - 1 keeps every bit below back.
+uint32_t Pad1Pattern(long frame) { return static_cast<uint32_t>(frame * 2654435761u >> 9) & (kPadBack - 1); }
+uint32_t Pad2Pattern(long frame) { return static_cast<uint32_t>(frame * 40503u + 7) & (kPadBack - 1); }
 constexpr uint32_t kReplayMark = 0xA00000;
 constexpr uint32_t kBattleMark = 0xB00000;
 
@@ -217,7 +217,7 @@ TEST(PadsRouting, TheCursorStopsAtTheEndOfTheBuffer) {
     GameFolder folder;
     folder.WriteWords("replay.dat", MarkedWords(kReplayMark, kReplayWords));
     Script script;
-    script.pad1 = StartModes({mode}, [](long) { return kButtonB | kRight; });
+    script.pad1 = StartModes({mode}, [](long) { return kPadB | kPadRight; });
     script.pictures = false;
     script.maxFrames = 80;
     long first = 0;
@@ -244,8 +244,8 @@ TEST(PadsRouting, TheCursorStopsAtTheEndOfTheBuffer) {
       EXPECT_EQ(dj[1], kReplayMark + kReplayWords - 1);
       for (size_t i = 2; i < dj.size(); ++i) EXPECT_EQ(dj[i], 0u);
     } else {
-      for (PadState bits : dj) EXPECT_EQ(bits, kButtonB | kRight) << "the DJ still plays live";
-      EXPECT_EQ(ReplayWords[kReplayWords - 1], kButtonB | kRight);
+      for (PadState bits : dj) EXPECT_EQ(bits, kPadB | kPadRight) << "the DJ still plays live";
+      EXPECT_EQ(ReplayWords[kReplayWords - 1], kPadB | kPadRight);
     }
   }
 }
@@ -465,14 +465,14 @@ TEST(PadsReplayFile, WriteFollowsTheFilesPermissions) {
       }
       fixture::WriteBytes("replay.dat", bytes);
       c.block();
-      for (int i = 0; i < kReplayWords; ++i) ReplayWords[i] = 0x5;
+      for (int i = 0; i < kReplayWords; ++i) ReplayWords[i] = kPadDown | kPadRight;
       WriteReplayFile();
       chmod(".", 0755);
       chmod("replay.dat", 0644);
       const std::vector<uint8_t> after = fixture::ReadBytes("replay.dat");
       const std::vector<uint8_t> expectNew = [] {
         std::vector<uint8_t> b(static_cast<size_t>(kReplayWords) * 4, 0);
-        for (size_t i = 0; i < b.size(); i += 4) b[i] = 0x5;
+        for (size_t i = 0; i < b.size(); i += 4) b[i] = kPadDown | kPadRight;
         return b;
       }();
       return Found{after == bytes, after == expectNew};

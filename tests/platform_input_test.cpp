@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/pads.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
 #include "platform/kit_local.h"
@@ -23,15 +24,15 @@ namespace {
 TEST(HeadlessPads, KeyboardMergesIntoPadOneOnly) {
   headless::Enable();
   ASSERT_EQ(KitInit(), 0);
-  headless::SetKeyboardBits(0x2000 | 0x10);
-  headless::SetPad(1, 0x20 | 0x1);
-  headless::SetPad(2, 0x40 | 0x8);
+  headless::SetKeyboardBits(kPadStart | kPadA);
+  headless::SetPad(1, kPadB | kPadDown);
+  headless::SetPad(2, kPadC | kPadUp);
   struct Case {
     int source;
     int want;
   };
-  for (const Case& c : {Case{kPadKeyboardAndFirst, 0x2000 | 0x10 | 0x20 | 0x1}, Case{1, 0x20 | 0x1},
-                        Case{kPadSecond, 0x40 | 0x8}, Case{0x1000, 0x2000 | 0x10}, Case{3, 0}}) {
+  for (const Case& c : {Case{kPadKeyboardAndFirst, kPadStart | kPadA | kPadB | kPadDown}, Case{1, kPadB | kPadDown},
+                        Case{kPadSecond, kPadC | kPadUp}, Case{0x1000, kPadStart | kPadA}, Case{3, 0}}) {
     EXPECT_EQ(GetPadInputBits(c.source), c.want) << std::hex << c.source;
   }
   EXPECT_EQ(CheckKeyDown(kKeyEscape), 0);
@@ -126,13 +127,13 @@ TEST_F(PadEvents, KeyboardTable) {
     uint32_t bit;
   };
   const Case cases[] = {
-      {SDL_SCANCODE_DOWN, 0x1},   {SDL_SCANCODE_KP_2, 0x1},  {SDL_SCANCODE_LEFT, 0x2},
-      {SDL_SCANCODE_KP_4, 0x2},   {SDL_SCANCODE_RIGHT, 0x4}, {SDL_SCANCODE_KP_6, 0x4},
-      {SDL_SCANCODE_UP, 0x8},     {SDL_SCANCODE_KP_8, 0x8},  {SDL_SCANCODE_Z, 0x10},
-      {SDL_SCANCODE_X, 0x20},     {SDL_SCANCODE_C, 0x40},    {SDL_SCANCODE_A, 0x80},
-      {SDL_SCANCODE_S, 0x100},    {SDL_SCANCODE_D, 0x200},   {SDL_SCANCODE_Q, 0x400},
-      {SDL_SCANCODE_W, 0x800},    {SDL_SCANCODE_ESCAPE, 0x1000}, {SDL_SCANCODE_SPACE, 0x2000},
-      {SDL_SCANCODE_RETURN, 0},   {SDL_SCANCODE_KP_5, 0},    {SDL_SCANCODE_E, 0},
+      {SDL_SCANCODE_DOWN, kPadDown},      {SDL_SCANCODE_KP_2, kPadDown},   {SDL_SCANCODE_LEFT, kPadLeft},
+      {SDL_SCANCODE_KP_4, kPadLeft},      {SDL_SCANCODE_RIGHT, kPadRight}, {SDL_SCANCODE_KP_6, kPadRight},
+      {SDL_SCANCODE_UP, kPadUp},          {SDL_SCANCODE_KP_8, kPadUp},     {SDL_SCANCODE_Z, kPadA},
+      {SDL_SCANCODE_X, kPadB},            {SDL_SCANCODE_C, kPadC},         {SDL_SCANCODE_A, kPadButton3},
+      {SDL_SCANCODE_S, kPadButton4},      {SDL_SCANCODE_D, kPadButton5},   {SDL_SCANCODE_Q, kPadButton6},
+      {SDL_SCANCODE_W, kPadButton7},      {SDL_SCANCODE_ESCAPE, kPadBack}, {SDL_SCANCODE_SPACE, kPadStart},
+      {SDL_SCANCODE_RETURN, 0},           {SDL_SCANCODE_KP_5, 0},          {SDL_SCANCODE_E, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(SDL_GetScancodeName(c.key));
@@ -149,19 +150,19 @@ TEST_F(PadEvents, KeyboardTable) {
 TEST_F(PadEvents, KeyTappedBetweenFramesIsSeenInTheNextFrameOnly) {
   Feed(Key(SDL_SCANCODE_SPACE, true));
   Feed(Key(SDL_SCANCODE_SPACE, false));
-  EXPECT_EQ(Frame(kPadKeyboardAndFirst), 0x2000u);
+  EXPECT_EQ(Frame(kPadKeyboardAndFirst), kPadStart);
   // Every read within the frame sees the same state.
-  EXPECT_EQ(kitimpl::InputPadBits(kPadKeyboardAndFirst), 0x2000u);
+  EXPECT_EQ(kitimpl::InputPadBits(kPadKeyboardAndFirst), kPadStart);
   EXPECT_EQ(Frame(kPadKeyboardAndFirst), 0u);
 
   // A held key stays; a key released and pressed again within one frame
   // is still held.
   Feed(Key(SDL_SCANCODE_C, true));
-  EXPECT_EQ(Frame(kPadKeyboardAndFirst), 0x40u);
-  EXPECT_EQ(Frame(kPadKeyboardAndFirst), 0x40u);
+  EXPECT_EQ(Frame(kPadKeyboardAndFirst), kPadC);
+  EXPECT_EQ(Frame(kPadKeyboardAndFirst), kPadC);
   Feed(Key(SDL_SCANCODE_C, false));
   Feed(Key(SDL_SCANCODE_C, true));
-  EXPECT_EQ(Frame(kPadKeyboardAndFirst), 0x40u);
+  EXPECT_EQ(Frame(kPadKeyboardAndFirst), kPadC);
   Feed(Key(SDL_SCANCODE_C, false));
   EXPECT_EQ(Frame(kPadKeyboardAndFirst), 0u);
 
@@ -178,7 +179,7 @@ TEST_F(PadEvents, ArrowAndKeypadTwinShareABitWithoutCancellingEachOther) {
   Feed(Key(SDL_SCANCODE_LEFT, true));
   Feed(Key(SDL_SCANCODE_KP_4, true));
   Feed(Key(SDL_SCANCODE_LEFT, false));
-  EXPECT_EQ(Frame(kPadKeyboardAndFirst), 0x2u);
+  EXPECT_EQ(Frame(kPadKeyboardAndFirst), kPadLeft);
   Feed(Key(SDL_SCANCODE_KP_4, false));
   EXPECT_EQ(Frame(kPadKeyboardAndFirst), 0u);
 }
@@ -190,14 +191,14 @@ TEST_F(PadEvents, ControllerButtonsSticksAndDpad) {
     uint32_t bit;
   };
   const Case buttons[] = {
-      {SDL_CONTROLLER_BUTTON_A, 0x10},           {SDL_CONTROLLER_BUTTON_B, 0x20},
-      {SDL_CONTROLLER_BUTTON_X, 0x40},           {SDL_CONTROLLER_BUTTON_Y, 0x80},
-      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0x100}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0x200},
-      {SDL_CONTROLLER_BUTTON_BACK, 0x1000},      {SDL_CONTROLLER_BUTTON_START, 0x2000},
-      {SDL_CONTROLLER_BUTTON_LEFTSTICK, 0},      {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 0},
-      {SDL_CONTROLLER_BUTTON_GUIDE, 0},          {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0x1},
-      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0x2},    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0x4},
-      {SDL_CONTROLLER_BUTTON_DPAD_UP, 0x8},
+      {SDL_CONTROLLER_BUTTON_A, kPadA},                   {SDL_CONTROLLER_BUTTON_B, kPadB},
+      {SDL_CONTROLLER_BUTTON_X, kPadC},                   {SDL_CONTROLLER_BUTTON_Y, kPadButton3},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kPadButton4},  {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPadButton5},
+      {SDL_CONTROLLER_BUTTON_BACK, kPadBack},             {SDL_CONTROLLER_BUTTON_START, kPadStart},
+      {SDL_CONTROLLER_BUTTON_LEFTSTICK, 0},               {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 0},
+      {SDL_CONTROLLER_BUTTON_GUIDE, 0},                   {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kPadDown},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kPadLeft},        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kPadRight},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, kPadUp},
   };
   for (const Case& c : buttons) {
     SCOPED_TRACE(static_cast<int>(c.button));
@@ -215,13 +216,13 @@ TEST_F(PadEvents, ControllerButtonsSticksAndDpad) {
     uint32_t bit;
   };
   const Stick sticks[] = {
-      {SDL_CONTROLLER_AXIS_LEFTX, -32768, 0x2}, {SDL_CONTROLLER_AXIS_LEFTX, -12000, 0x2},
-      {SDL_CONTROLLER_AXIS_LEFTX, -9000, 0},    {SDL_CONTROLLER_AXIS_LEFTX, 9000, 0},
-      {SDL_CONTROLLER_AXIS_LEFTX, 12000, 0x4},  {SDL_CONTROLLER_AXIS_LEFTX, 32767, 0x4},
-      {SDL_CONTROLLER_AXIS_LEFTY, 12000, 0x1},  {SDL_CONTROLLER_AXIS_LEFTY, -12000, 0x8},
-      {SDL_CONTROLLER_AXIS_LEFTY, 9000, 0},     {SDL_CONTROLLER_AXIS_RIGHTX, 32767, 0},
-      {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, 0x400}, {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 9000, 0},
-      {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, 0x800},
+      {SDL_CONTROLLER_AXIS_LEFTX, -32768, kPadLeft}, {SDL_CONTROLLER_AXIS_LEFTX, -12000, kPadLeft},
+      {SDL_CONTROLLER_AXIS_LEFTX, -9000, 0},         {SDL_CONTROLLER_AXIS_LEFTX, 9000, 0},
+      {SDL_CONTROLLER_AXIS_LEFTX, 12000, kPadRight}, {SDL_CONTROLLER_AXIS_LEFTX, 32767, kPadRight},
+      {SDL_CONTROLLER_AXIS_LEFTY, 12000, kPadDown},  {SDL_CONTROLLER_AXIS_LEFTY, -12000, kPadUp},
+      {SDL_CONTROLLER_AXIS_LEFTY, 9000, 0},          {SDL_CONTROLLER_AXIS_RIGHTX, 32767, 0},
+      {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, kPadButton6}, {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 9000, 0},
+      {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, kPadButton7},
   };
   for (const Stick& s : sticks) {
     SCOPED_TRACE(std::to_string(s.axis) + " " + std::to_string(s.value));
@@ -235,7 +236,7 @@ TEST_F(PadEvents, ControllerButtonsSticksAndDpad) {
   Feed(ControllerAxis(40, SDL_CONTROLLER_AXIS_LEFTX, 30000));
   Feed(ControllerAxis(40, SDL_CONTROLLER_AXIS_LEFTY, 30000));
   Feed(ControllerButton(40, SDL_CONTROLLER_BUTTON_DPAD_UP, true));
-  EXPECT_EQ(Frame(1), 0x4u | 0x1u | 0x8u);
+  EXPECT_EQ(Frame(1), kPadRight | kPadDown | kPadUp);
 
   // SDL reports a mapped pad's raw joystick events as well: they must not
   // add the raw numbering on top.
@@ -250,7 +251,7 @@ TEST_F(PadEvents, RawJoystickButtonsAxesAndHat) {
   ASSERT_TRUE(kitimpl::InputPadAttached(5, false));
   for (uint8_t n : {0, 1, 2, 8, 9, 27}) {
     Feed(JoyButton(5, n, true));
-    EXPECT_EQ(Frame(1), 0x10u << n) << int(n);
+    EXPECT_EQ(Frame(1), PadButton(n)) << int(n);
     Feed(JoyButton(5, n, false));
   }
   Feed(JoyButton(5, 28, true));  // beyond the 32 bits
@@ -261,8 +262,8 @@ TEST_F(PadEvents, RawJoystickButtonsAxesAndHat) {
     uint8_t value;
     uint32_t bits;
   };
-  for (const Hat& h : {Hat{SDL_HAT_UP, 0x8}, Hat{SDL_HAT_RIGHTDOWN, 0x4 | 0x1}, Hat{SDL_HAT_LEFT, 0x2},
-                       Hat{SDL_HAT_CENTERED, 0}}) {
+  for (const Hat& h : {Hat{SDL_HAT_UP, kPadUp}, Hat{SDL_HAT_RIGHTDOWN, kPadRight | kPadDown},
+                       Hat{SDL_HAT_LEFT, kPadLeft}, Hat{SDL_HAT_CENTERED, 0}}) {
     Feed(JoyHat(5, 0, h.value));
     EXPECT_EQ(Frame(1), h.bits) << int(h.value);
   }
@@ -271,7 +272,7 @@ TEST_F(PadEvents, RawJoystickButtonsAxesAndHat) {
 
   Feed(JoyAxis(5, 0, -20000));
   Feed(JoyAxis(5, 1, 20000));
-  EXPECT_EQ(Frame(1), 0x2u | 0x1u);
+  EXPECT_EQ(Frame(1), kPadLeft | kPadDown);
   Feed(JoyAxis(5, 0, 0));
   Feed(JoyAxis(5, 1, 0));
   Feed(JoyAxis(5, 2, 32767));  // another stick
@@ -286,7 +287,7 @@ TEST_F(PadEvents, ButtonTappedBetweenFramesIsSeenOnce) {
   kitimpl::InputPadAttached(5, false);
   Feed(JoyButton(5, 1, true));
   Feed(JoyButton(5, 1, false));
-  EXPECT_EQ(Frame(1), 0x20u);
+  EXPECT_EQ(Frame(1), kPadB);
   EXPECT_EQ(Frame(1), 0u);
 }
 
@@ -294,10 +295,10 @@ TEST_F(PadEvents, FirstAndSecondAreTheOldestConnectedPads) {
   kitimpl::InputPadAttached(10, true);
   kitimpl::InputPadAttached(11, false);
   kitimpl::InputPadAttached(12, true);
-  Feed(ControllerButton(10, SDL_CONTROLLER_BUTTON_A, true));  // 0x10
-  Feed(JoyButton(11, 1, true));                               // 0x20
-  Feed(ControllerButton(12, SDL_CONTROLLER_BUTTON_X, true));  // 0x40
-  Feed(Key(SDL_SCANCODE_W, true));                            // 0x800
+  Feed(ControllerButton(10, SDL_CONTROLLER_BUTTON_A, true));  // kPadA
+  Feed(JoyButton(11, 1, true));                               // kPadB
+  Feed(ControllerButton(12, SDL_CONTROLLER_BUTTON_X, true));  // kPadC
+  Feed(Key(SDL_SCANCODE_W, true));                            // kPadButton7
   kitimpl::InputLatchFrame();
   struct Case {
     const char* when;
@@ -310,24 +311,24 @@ TEST_F(PadEvents, FirstAndSecondAreTheOldestConnectedPads) {
     EXPECT_EQ(kitimpl::InputPadBits(kPadSecond), c.second);
     EXPECT_EQ(kitimpl::InputPadBits(kPadKeyboardAndFirst), c.merged);
   };
-  check({"three pads", 0x10, 0x20, 0x810});
+  check({"three pads", kPadA, kPadB, kPadButton7 | kPadA});
 
   Feed(Removed(10, true));
   Feed(Removed(10, false));  // SDL reports both; the second finds nothing
-  check({"first unplugged", 0x20, 0x40, 0x820});
+  check({"first unplugged", kPadB, kPadC, kPadButton7 | kPadB});
 
   // Plugged in again it is the newest; its old buttons are forgotten.
   kitimpl::InputPadAttached(10, true);
-  check({"first back", 0x20, 0x40, 0x820});
+  check({"first back", kPadB, kPadC, kPadButton7 | kPadB});
 
   Feed(Removed(11, false));
   Feed(Removed(12, true));
-  check({"only the returned pad", 0, 0, 0x800});
+  check({"only the returned pad", 0, 0, kPadButton7});
 
   Feed(Removed(10, true));
   Feed(ControllerButton(10, SDL_CONTROLLER_BUTTON_A, true));  // from a pad that is gone
   Feed(Removed(99, true));
-  check({"none", 0, 0, 0x800});
+  check({"none", 0, 0, kPadButton7});
 }
 
 TEST_F(PadEvents, PadTableFullRefusesMorePads) {

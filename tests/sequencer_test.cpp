@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/flow.h"
+#include "game/pads.h"
 #include "music/sc_music.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
@@ -728,11 +729,11 @@ TEST(SequencerHeadlessRun, MusicLpStepsFallEvery119MsInTheRunsWav) {
   const fs::path wav = folder.Dir() / "run.wav";
   const fs::path states = folder.Dir() / "state.jsonl";
   {
-    // Space on the title; three presses right to music_lp; B to confirm.
+    // Back on the title; three presses right to music_lp; B to confirm.
     std::vector<uint32_t> words(12, 0);
-    words[0] = 0x1000;
-    words[2] = words[4] = words[6] = 0x4;
-    words[8] = 0x20;
+    words[0] = kPadBack;
+    words[2] = words[4] = words[6] = kPadRight;
+    words[8] = kPadB;
     std::FILE* f = std::fopen(pads.c_str(), "wb");
     for (uint32_t w : words) {
       const uint8_t b[4] = {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)};

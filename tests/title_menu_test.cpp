@@ -105,11 +105,13 @@ struct CursorCase {
 
 TEST_F(TitleMenu, CursorMovesOnPressesWithinItsEnds) {
   const CursorCase cases[] = {
-      {0, 0, 0x4, 1, true},      {4, 0, 0x4, 5, true},        {5, 0, 0x4, 5, false},
-      {3, 0, 0x2, 2, true},      {1, 0, 0x2, 0, true},        {0, 0, 0x2, 0, false},
-      {2, 0, 0x6, 2, true},      {5, 0, 0x6, 4, true},        {0, 0, 0x6, 0, true},
-      {2, 0x4, 0x4, 2, false},   {2, 0x2, 0x2, 2, false},     {2, 0x2, 0x6, 3, true},
-      {2, 0, 0x1 | 0x8 | 0x10 | 0x20 | 0x40 | 0x1000 | 0x2000, 2, false},
+      {0, 0, kPadRight, 1, true},            {4, 0, kPadRight, 5, true},            {5, 0, kPadRight, 5, false},
+      {3, 0, kPadLeft, 2, true},             {1, 0, kPadLeft, 0, true},             {0, 0, kPadLeft, 0, false},
+      {2, 0, kPadLeft | kPadRight, 2, true}, {5, 0, kPadLeft | kPadRight, 4, true},
+      {0, 0, kPadLeft | kPadRight, 0, true},
+      {2, kPadRight, kPadRight, 2, false},   {2, kPadLeft, kPadLeft, 2, false},
+      {2, kPadLeft, kPadLeft | kPadRight, 3, true},
+      {2, 0, kPadDown | kPadUp | kPadA | kPadB | kPadC | kPadBack | kPadStart, 2, false},
   };
   for (const CursorCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.from << std::hex << " pad " << c.previous << "->" << c.now);
@@ -128,7 +130,7 @@ TEST_F(TitleMenu, HeldDirectionMovesOnce) {
   MenuCursor = 1;
   for (int frame = 0; frame < 30; ++frame) {
     Input.Pad1Previous = Input.Pad1Now;
-    Input.Pad1Now = 0x4;
+    Input.Pad1Now = kPadRight;
     UpdateMenuCursor();
   }
   EXPECT_EQ(MenuCursor, 2);
@@ -136,7 +138,7 @@ TEST_F(TitleMenu, HeldDirectionMovesOnce) {
   Input.Pad1Now = 0;
   UpdateMenuCursor();
   Input.Pad1Previous = Input.Pad1Now;
-  Input.Pad1Now = 0x4;
+  Input.Pad1Now = kPadRight;
   UpdateMenuCursor();
   EXPECT_EQ(MenuCursor, 3);
 }
