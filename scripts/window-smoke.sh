@@ -5,6 +5,11 @@
 # 2. start the game, begin a match, then end the X server under it (as a
 #    crashed server or a dropped forwarded display would) and check that the
 #    game ends at once, quietly, with a non-zero status and no abort.
+# 3. start the game from folders other than its own (the repository's root,
+#    an empty folder through a link to the program) and check that it finds
+#    its folder: the title picture shows, and Escape quits with 0;
+# 4. start a copy of the program that has no game folder beside it and check
+#    that it says so in one line on stderr, runs on, and quits with 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
@@ -22,6 +27,56 @@ start_game() {
   (cd "$build/game" && SDL_AUDIODRIVER=dummy exec "$build/tambrel") >"$work/game.log" 2>&1 &
   game=$!
   find_game_window window-smoke "$work/game.log"
+}
+
+# Starts program $2 from folder $1 with its output in $work/$3.log; sets
+# `game`, `window` and `log`.
+start_game_from() {
+  local folder=$1 program=$2
+  log=$work/$3.log
+  (cd "$folder" && SDL_AUDIODRIVER=dummy exec "$program") >"$log" 2>&1 &
+  game=$!
+  find_game_window "window-smoke: $3" "$log"
+}
+
+# Prints the mean brightness (0 to 1) of the whole screen.
+screen_brightness() {
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -colorspace Gray -format '%[fx:mean]' info:
+}
+
+# Holds Escape in the game's window; fails unless the game then ends with 0.
+quit_with_escape() {
+  local who=$1 status=0
+  xdotool keydown --window "$window" Escape
+  for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  xdotool keyup Escape 2>/dev/null || true
+  if kill -0 "$game" 2>/dev/null; then
+    echo "window-smoke: $who: the game did not exit on Escape"; kill "$game"; cat "$log"; exit 1
+  fi
+  wait "$game" || status=$?
+  [ "$status" -eq 0 ] || { echo "window-smoke: $who: exit code $status"; cat "$log"; exit 1; }
+}
+
+# The title picture: brighter than the stars alone on black.
+title_brightness_min=0.01
+
+# Starts program $2 from folder $1 (named $3) and checks that the title
+# picture shows, that nothing was said about the game folder, and that
+# Escape quits with 0.
+expect_game_folder_found() {
+  local who=$3 mean
+  start_game_from "$1" "$2" "$who"
+  sleep 1
+  mean=$(screen_brightness)
+  echo "window-smoke: $who: screenshot mean brightness $mean"
+  if ! awk -v m="$mean" -v min="$title_brightness_min" 'BEGIN { exit !(m > min) }'; then
+    echo "window-smoke: $who: no title picture"; kill "$game"; cat "$log"; exit 1
+  fi
+  quit_with_escape "$who"
+  if grep -q "game folder" "$log"; then
+    echo "window-smoke: $who: the game did not find its folder"; cat "$log"; exit 1
+  fi
 }
 
 # ------------------------------------------------------------ picture and exit
@@ -74,4 +129,37 @@ fi
 if grep -q "terminate called" "$work/game.log"; then
   echo "window-smoke: the game aborted"; cat "$work/game.log"; exit 1
 fi
+
+# ------------------------------------------------------------ the game folder, found from elsewhere
+start_xvfb
+expect_game_folder_found "$PWD" "$build/tambrel" from-the-repository
+mkdir -p "$work/empty" "$work/links"
+ln -s "$build/tambrel" "$work/links/tambrel"
+expect_game_folder_found "$work/empty" "$work/links/tambrel" through-a-link
+kill "$xvfb" 2>/dev/null || true
+xvfb=
+
+# ------------------------------------------------------------ no game folder
+start_xvfb
+mkdir -p "$work/alone" "$work/nowhere"
+cp "$build/tambrel" "$work/alone/tambrel"
+start_game_from "$work/nowhere" "$work/alone/tambrel" no-game-folder
+sleep 1
+mean=$(screen_brightness)
+echo "window-smoke: no-game-folder: screenshot mean brightness $mean"
+# The blind picture must fail the title check, or that check proves nothing.
+if ! awk -v m="$mean" -v min="$title_brightness_min" 'BEGIN { exit !(m <= min) }'; then
+  echo "window-smoke: no-game-folder: a picture shows without the game folder"; kill "$game"; exit 1
+fi
+quit_with_escape no-game-folder
+said=$(grep "game folder" "$log" || true)
+expected="Tambrel: no game folder (tried $(realpath "$work/nowhere") and $(realpath "$work/alone")/game); pictures and sounds will be missing"
+if [ "$said" != "$expected" ]; then
+  echo "window-smoke: no-game-folder: expected the one line"
+  echo "  $expected"
+  echo "but the game said:"; cat "$log"; exit 1
+fi
+kill "$xvfb" 2>/dev/null || true
+xvfb=
+
 echo "window-smoke: passed"
