@@ -1,3 +1,9 @@
 #include "game/flow.h"
+#include "platform/kit.h"
 
-int main() { return GameMain(); }
+// Without its folder the game still runs, blind and silent: the folder is
+// looked for once, and any missing file is dealt with where it is read.
+int main() {
+  EnterGameFolder();
+  return GameMain();
+}

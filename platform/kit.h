@@ -13,6 +13,12 @@
 #include <vector>
 
 // ---------------------------------------------------------------- start, stop
+// Makes the game's folder the working folder, before any of its files is
+// read or written: the current folder when it holds the game's files
+// (image/ and sound/), else the folder game beside the running program
+// (through any link to it). -1 when neither holds them, with one line on
+// stderr naming the folders tried; the working folder is then left as it was.
+int EnterGameFolder();
 int ChangeWindowMode(int windowed);
 int SetScreenMode(int width, int height, int bitsPerPixel, int refreshRate);
 int SetWindowTitle(const char* title);

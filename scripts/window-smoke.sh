@@ -5,7 +5,12 @@
 # 2. start the game, begin a match, then end the X server under it (as a
 #    crashed server or a dropped forwarded display would) and check that the
 #    game ends at once, quietly, with a non-zero status and no abort;
-# 3. start the game in a folder whose hiscore.dat is a pipe with no writer,
+# 3. start the game from folders other than its own (the repository's root,
+#    an empty folder through a link to the program) and check that it finds
+#    its folder: the title picture shows, and Escape quits with 0;
+# 4. start a copy of the program that has no game folder beside it and check
+#    that it says so in one line on stderr, runs on, and quits with 0;
+# 5. start the game in a folder whose hiscore.dat is a pipe with no writer,
 #    and check that its window opens and Escape still ends it with 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,46 +25,81 @@ display_loss_limit_s=5
 
 source scripts/xvfb-common.sh
 
-# Starts the game in the given folder (default: the build's game folder).
-start_game() {
-  local folder=${1:-$build/game}
-  (cd "$folder" && SDL_AUDIODRIVER=dummy exec "$build/tambrel") >"$work/game.log" 2>&1 &
+# Starts program $2 from folder $1 with its output in $work/$3.log; sets
+# `game`, `window` and `log`.
+start_game_from() {
+  local folder=$1 program=$2
+  log=$work/$3.log
+  (cd "$folder" && SDL_AUDIODRIVER=dummy exec "$program") >"$log" 2>&1 &
   game=$!
-  find_game_window window-smoke "$work/game.log"
+  find_game_window "window-smoke: $3" "$log"
 }
 
-# Holds Escape and checks that the game ends with 0 within ten seconds, then
-# ends the X server.
-quit_with_escape() {
-  xdotool keydown --window "$window" Escape
-  local status=0
-  for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-  xdotool keyup Escape 2>/dev/null || true
-  if kill -0 "$game" 2>/dev/null; then
-    echo "window-smoke: the game did not exit on Escape"; kill -KILL "$game"; cat "$work/game.log"; exit 1
-  fi
-  wait "$game" || status=$?
-  [ "$status" -eq 0 ] || { echo "window-smoke: exit code $status"; cat "$work/game.log"; exit 1; }
+# Ends the X server of the section that is over.
+stop_xvfb() {
   kill "$xvfb" 2>/dev/null || true
   xvfb=
 }
 
+# Prints the mean brightness (0 to 1) of the whole screen.
+screen_brightness() {
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -colorspace Gray -format '%[fx:mean]' info:
+}
+
+# Holds Escape in the game's window; fails unless the game then ends with 0.
+quit_with_escape() {
+  local who=$1 status=0
+  xdotool keydown --window "$window" Escape
+  for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  xdotool keyup Escape 2>/dev/null || true
+  if kill -0 "$game" 2>/dev/null; then
+    echo "window-smoke: $who: the game did not exit on Escape"; kill -KILL "$game"; cat "$log"; exit 1
+  fi
+  wait "$game" || status=$?
+  [ "$status" -eq 0 ] || { echo "window-smoke: $who: exit code $status"; cat "$log"; exit 1; }
+}
+
+# The title picture: brighter than the stars alone on black.
+title_brightness_min=0.01
+
+# Fails unless the screen is brighter than the stars alone.
+expect_picture() {
+  local who=$1 mean
+  mean=$(screen_brightness)
+  echo "window-smoke: $who: screenshot mean brightness $mean"
+  if ! awk -v m="$mean" -v min="$title_brightness_min" 'BEGIN { exit !(m > min) }'; then
+    echo "window-smoke: $who: no picture"; kill "$game"; cat "$log"; exit 1
+  fi
+}
+
+# Starts program $2 from folder $1 (named $3) and checks that the title
+# picture shows, that nothing was said about the game folder, and that
+# Escape quits with 0.
+expect_game_folder_found() {
+  local who=$3
+  start_game_from "$1" "$2" "$who"
+  sleep 1
+  expect_picture "$who"
+  quit_with_escape "$who"
+  if grep -q "game folder" "$log"; then
+    echo "window-smoke: $who: the game did not find its folder"; cat "$log"; exit 1
+  fi
+}
+
 # ------------------------------------------------------------ picture and exit
 start_xvfb
-start_game
+start_game_from "$build/game" "$build/tambrel" picture
 sleep 1
 xdotool key --window "$window" space
 sleep 1
-import -window root "$work/shot.png"
-mean=$(convert "$work/shot.png" -colorspace Gray -format '%[fx:mean]' info:)
-echo "window-smoke: screenshot mean brightness $mean"
-awk -v m="$mean" 'BEGIN { exit !(m > 0.01) }' || { echo "window-smoke: the picture is all black"; exit 1; }
-
-quit_with_escape
+expect_picture picture
+quit_with_escape picture
+stop_xvfb
 
 # ------------------------------------------------------------ losing the display
 start_xvfb
-start_game
+start_game_from "$build/game" "$build/tambrel" display-lost
 sleep 1
 xdotool key --window "$window" space  # the menu
 sleep 0.5
@@ -72,17 +112,47 @@ status=0
 for _ in $(seq $((display_loss_limit_s * 20))); do kill -0 "$game" 2>/dev/null || break; sleep 0.05; done
 if kill -0 "$game" 2>/dev/null; then
   echo "window-smoke: the game still runs ${display_loss_limit_s} s after losing its display"
-  kill -KILL "$game"; cat "$work/game.log"; exit 1
+  kill -KILL "$game"; cat "$log"; exit 1
 fi
 wait "$game" || status=$?
 took_ms=$((($(date +%s%N) - lost) / 1000000))
 echo "window-smoke: the game ended ${took_ms} ms after losing its display, status $status"
 if [ "$status" -eq 0 ] || [ "$status" -ge 128 ]; then
-  echo "window-smoke: expected a non-zero status from the game itself, not $status"; cat "$work/game.log"; exit 1
+  echo "window-smoke: expected a non-zero status from the game itself, not $status"; cat "$log"; exit 1
 fi
-if grep -q "terminate called" "$work/game.log"; then
-  echo "window-smoke: the game aborted"; cat "$work/game.log"; exit 1
+if grep -q "terminate called" "$log"; then
+  echo "window-smoke: the game aborted"; cat "$log"; exit 1
 fi
+
+# ------------------------------------------------------------ the game folder, found from elsewhere
+start_xvfb
+expect_game_folder_found "$PWD" "$build/tambrel" from-the-repository
+mkdir -p "$work/empty" "$work/links"
+ln -s "$build/tambrel" "$work/links/tambrel"
+expect_game_folder_found "$work/empty" "$work/links/tambrel" through-a-link
+stop_xvfb
+
+# ------------------------------------------------------------ no game folder
+start_xvfb
+mkdir -p "$work/alone" "$work/nowhere"
+cp "$build/tambrel" "$work/alone/tambrel"
+start_game_from "$work/nowhere" "$work/alone/tambrel" no-game-folder
+sleep 1
+mean=$(screen_brightness)
+echo "window-smoke: no-game-folder: screenshot mean brightness $mean"
+# The blind picture must fail the picture check, or that check proves nothing.
+if ! awk -v m="$mean" -v min="$title_brightness_min" 'BEGIN { exit !(m <= min) }'; then
+  echo "window-smoke: no-game-folder: a picture shows without the game folder"; kill "$game"; exit 1
+fi
+quit_with_escape no-game-folder
+said=$(grep "game folder" "$log" || true)
+expected="Tambrel: no game folder (tried $(realpath "$work/nowhere") and $(realpath "$work/alone")/game); pictures and sounds will be missing"
+if [ "$said" != "$expected" ]; then
+  echo "window-smoke: no-game-folder: expected the one line"
+  echo "  $expected"
+  echo "but the game said:"; cat "$log"; exit 1
+fi
+stop_xvfb
 
 # ------------------------------------------------------------ a pipe for hiscore.dat
 # Opening a pipe with no writer for reading would wait for ever; the game
@@ -91,10 +161,11 @@ start_xvfb
 cp -r "$build/game" "$work/piped"
 rm -f "$work/piped/hiscore.dat"
 mkfifo "$work/piped/hiscore.dat"
-start_game "$work/piped"
+start_game_from "$work/piped" "$build/tambrel" piped-hiscore
 sleep 1
-quit_with_escape
+quit_with_escape piped-hiscore
 [ -p "$work/piped/hiscore.dat" ] || { echo "window-smoke: the pipe for hiscore.dat was replaced"; exit 1; }
-echo "window-smoke: a pipe for hiscore.dat: the window opened and Escape ended the game"
+echo "window-smoke: piped-hiscore: the window opened and Escape ended the game"
+stop_xvfb
 
 echo "window-smoke: passed"

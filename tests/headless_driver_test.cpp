@@ -173,19 +173,31 @@ TEST_F(HeadlessDriver, TheSeedDecidesTheRun) {
   EXPECT_NE(shot("12", "other.png"), first) << "the stars come from the seed";
 }
 
-TEST_F(HeadlessDriver, WorksInTheGameFolderBesideItByDefault) {
+TEST_F(HeadlessDriver, WithoutAWorkdirItLooksForTheGameFolderAsTheGameDoes) {
   // Title frames only: nothing is written into the real game folder.
   auto shot = [this](const std::vector<std::string>& workdir, const std::string& name) {
     const Launch launch = RunDriver(With(workdir, {"--seed", "5", "--frames", "2", "--screenshot", "2:" + Path(name)}));
     EXPECT_EQ(launch.exitCode, 0) << launch.err;
     return ReadFile(Path(name));
   };
-  const std::string byDefault = shot({}, "default.png");
   const std::string gameFolder = (fs::path(TAMBREL_HEADLESS).parent_path() / "game").string();
-  EXPECT_EQ(shot({"--workdir", gameFolder}, "game.png"), byDefault);
+  const std::string inGameFolder = shot({"--workdir", gameFolder}, "game.png");
   const fs::path empty = folder_.path() / "empty";
   fs::create_directory(empty);
-  EXPECT_NE(shot({"--workdir", empty.string()}, "empty.png"), byDefault) << "the title picture is missing there";
+  const std::string blind = shot({"--workdir", empty.string()}, "empty.png");
+  ASSERT_FALSE(blind == inGameFolder) << "the title picture is missing there";
+
+  // Started where there are no game files: the game folder beside it.
+  fs::current_path(empty);
+  EXPECT_TRUE(shot({}, "from-empty.png") == inGameFolder) << "not the picture of the game folder";
+  // Started in a folder with image/ and sound/ of its own: that folder,
+  // whatever they hold.
+  const fs::path other = folder_.path() / "other";
+  fs::create_directories(other / "image");
+  fs::create_directories(other / "sound");
+  fs::current_path(other);
+  EXPECT_TRUE(shot({}, "from-other.png") == blind) << "not the picture of the folder it started in";
+  fs::current_path(folder_.path());
 }
 
 TEST_F(HeadlessDriver, RelativePathsAreTakenFromWhereItWasStarted) {

@@ -16,6 +16,7 @@
 #include "game/datafile.h"
 #include "game/flow.h"
 #include "platform/headless.h"
+#include "platform/kit.h"
 #include "tools/headless/state.h"
 
 namespace {
@@ -26,7 +27,9 @@ constexpr int kBadArguments = 2;
 
 const char kUsage[] =
     "usage: tambrel-headless [options]\n"
-    "  --workdir DIR          run in DIR (default: the game folder beside this program)\n"
+    "  --workdir DIR          run in DIR (default: the current folder when it holds the\n"
+    "                         game's image/ and sound/, else the game folder beside this\n"
+    "                         program)\n"
     "  --frames N             close the window after N frames\n"
     "  --pad1 FILE            pad 1 states, one little-endian 32-bit word per frame\n"
     "  --pad2 FILE            the second joypad's states, same format\n"
@@ -161,13 +164,6 @@ uint32_t PadWord(const std::vector<uint32_t>& words, long frame) {
                                                                 : 0;
 }
 
-std::string DefaultWorkdir(const char* argv0) {
-  std::error_code error;
-  fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) program = fs::absolute(argv0, error);
-  return (program.parent_path() / "game").string();
-}
-
 void BeginFrame(long frame, void* user) {
   const Run& run = *static_cast<const Run*>(user);
   const Options& options = run.options;
@@ -201,9 +197,12 @@ int main(int argc, char** argv) {
   run.pad1 = ReadPadFile(options.pad1Path);
   run.pad2 = ReadPadFile(options.pad2Path);
 
-  const std::string workdir = options.workdir.empty() ? DefaultWorkdir(argv[0]) : options.workdir;
-  if (chdir(workdir.c_str()) != 0) {
-    Fail("cannot enter " + workdir + ": " + std::strerror(errno));
+  // With no folder given it looks for one as the game does, and like the
+  // game runs on without one, having said so.
+  if (options.workdir.empty()) {
+    EnterGameFolder();
+  } else if (chdir(options.workdir.c_str()) != 0) {
+    Fail("cannot enter " + options.workdir + ": " + std::strerror(errno));
   }
   if (!options.statePath.empty()) {
     run.state = std::fopen(options.statePath.c_str(), "w");
