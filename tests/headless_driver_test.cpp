@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/pads.h"
 #include "game_run.h"
 #include "headless_driver.h"
 
@@ -78,8 +79,8 @@ TEST_F(HeadlessDriver, BadArgumentsGiveTheUsageAndExitTwo) {
 }
 
 TEST_F(HeadlessDriver, WritesOneStateLinePerFrameWithTheFlowFieldsFirst) {
-  WritePadFile(Path("pad1.bin"), {0, 0x2000, 0, 0x4});
-  WritePadFile(Path("pad2.bin"), {0x20, 0x40, 0x80});
+  WritePadFile(Path("pad1.bin"), {0, kPadStart, 0, kPadRight});
+  WritePadFile(Path("pad2.bin"), {kPadB, kPadC, kPadButton3});
   const Launch launch = RunDriver(With(Base(), {"--frames", "6", "--state", Path("state.jsonl"), "--pad1",
                                                 Path("pad1.bin"), "--pad2", Path("pad2.bin")}));
   EXPECT_EQ(launch.exitCode, 0) << launch.err;
@@ -96,8 +97,8 @@ TEST_F(HeadlessDriver, WritesOneStateLinePerFrameWithTheFlowFieldsFirst) {
     EXPECT_EQ(lines[k]["frame"], static_cast<long long>(k + 1));
   }
   // Frame k holds word k-1 of each pad file, and 0 past its end.
-  const long long pad1[] = {0, 0x2000, 0, 0x4, 0, 0};
-  const long long dj[] = {0x20, 0x40, 0x80, 0, 0, 0};
+  const long long pad1[] = {0, kPadStart, 0, kPadRight, 0, 0};
+  const long long dj[] = {kPadB, kPadC, kPadButton3, 0, 0, 0};
   for (size_t k = 0; k < 6; ++k) {
     EXPECT_EQ(lines[k]["Pad1Now"], pad1[k]) << "frame " << k + 1;
     EXPECT_EQ(lines[k]["DjNow"], dj[k]) << "frame " << k + 1;
@@ -116,7 +117,8 @@ TEST_F(HeadlessDriver, WaysOutEndTheRunWithoutALineForTheExitFrame) {
     size_t lines;
   };
   // Title press in frame 1; five cursor presses; a confirm on gameend in frame 12.
-  WritePadFile(Path("gameend.bin"), {0x2000, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0x10});
+  WritePadFile(Path("gameend.bin"), {kPadStart, 0, kPadRight, 0, kPadRight, 0, kPadRight, 0, kPadRight, 0,
+                                     kPadRight, kPadA});
   const Case cases[] = {
       {{"--frames", "0"}, 0},
       {{"--frames", "4"}, 4},
@@ -192,13 +194,13 @@ TEST_F(HeadlessDriver, RelativePathsAreTakenFromWhereItWasStarted) {
   const fs::path work = folder_.path() / "work";
   fs::create_directory(work);
   fs::create_directory_symlink(folder_.path() / "image", work / "image");
-  WritePadFile(Path("pad1.bin"), {0x2000});
+  WritePadFile(Path("pad1.bin"), {kPadStart});
   const Launch launch = RunDriver({"--workdir", "work", "--frames", "2", "--pad1", "pad1.bin", "--state",
                                    "state.jsonl", "--screenshot", "1:shot.png"});
   EXPECT_EQ(launch.exitCode, 0) << launch.err;
   const std::vector<StateLine> lines = ReadStateLines(Path("state.jsonl"));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0]["Pad1Now"], 0x2000);
+  EXPECT_EQ(lines[0]["Pad1Now"], kPadStart);
   EXPECT_TRUE(fs::exists(Path("shot.png")));
   EXPECT_FALSE(fs::exists(work / "state.jsonl"));
 }
