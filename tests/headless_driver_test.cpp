@@ -2,6 +2,8 @@
 // sound, and its exit codes.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,34 +50,111 @@ class HeadlessDriver : public testing::Test {
   }
 };
 
-TEST_F(HeadlessDriver, BadArgumentsGiveTheUsageAndExitTwo) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--frames"},
-      {"--frames", "ten"},
-      {"--frames", "-1"},
-      {"--frames", "5x"},
-      {"--bogus", "1"},
-      {"frames", "5"},
-      {"--escape-at", "0"},
-      {"--close-at", ""},
-      {"--seed", "-3"},
-      {"--seed", "4294967296"},
-      {"--screenshot", "shot.png"},
-      {"--screenshot", "3:"},
-      {"--screenshot", "0:shot.png"},
-      {"--pad1", "no-such-pad-file"},
-      {"--pad2", "no-such-pad-file"},
-      {"--workdir", "no-such-folder"},
-      {"--frames", "3", "--state", "no-such-folder/state.jsonl"},
+TEST_F(HeadlessDriver, BadArgumentsAreNamedWithTheUsageAndExitTwo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
   };
-  for (const auto& arguments : cases) {
+  const Case cases[] = {
+      {{"--frames"}, "missing value after --frames"},
+      {{"--seed", "7", "--state"}, "missing value after --state"},
+      {{"--frames", "ten"}, "--frames needs a count"},
+      {{"--frames", "-1"}, "--frames needs a count"},
+      {{"--frames", "5x"}, "--frames needs a count"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--bogus", "1"}, "unknown option --bogus"},
+      {{"frames", "5"}, "unknown option frames"},
+      {{"--escape-at", "0"}, "--escape-at needs a frame number"},
+      {{"--close-at", ""}, "--close-at needs a frame number"},
+      {{"--seed", "-3"}, "--seed needs a number"},
+      {{"--seed", "4294967296"}, "--seed needs a number"},
+      {{"--screenshot", "shot.png"}, "--screenshot needs K:FILE"},
+      {{"--screenshot", "3:"}, "--screenshot needs K:FILE"},
+      {{"--screenshot", "0:shot.png"}, "--screenshot needs a frame number"},
+      {{"--pad1", "no-such-pad-file"}, "cannot read pad file"},
+      {{"--pad2", "no-such-pad-file"}, "cannot read pad file"},
+      {{"--workdir", "no-such-folder"}, "cannot enter no-such-folder"},
+  };
+  for (const Case& c : cases) {
     std::string shown;
-    for (const auto& a : arguments) shown += a + " ";
+    for (const auto& a : c.arguments) shown += a + " ";
     SCOPED_TRACE(shown);
-    const Launch launch = RunDriver(arguments);
+    const Launch launch = RunDriver(c.arguments);
     EXPECT_EQ(launch.exitCode, 2);
+    const std::string firstLine = launch.err.substr(0, launch.err.find('\n'));
+    EXPECT_EQ(firstLine.rfind("tambrel-headless: " + c.message, 0), 0u) << launch.err;
     EXPECT_NE(launch.err.find("usage:"), std::string::npos) << launch.err;
   }
+}
+
+// Every run asks for all three outputs; a case sends one of them where it
+// cannot be written. The lost one is named with its reason, the exit code
+// says so, and the other two are still made in full.
+TEST_F(HeadlessDriver, ALostOutputIsNamedAndExitsThreeWhileTheRunGoesOn) {
+  enum Output { kNone, kState, kShot, kSound };
+  struct Case {
+    const char* name;
+    Output lost;
+    std::string path;
+    int error;
+    const char* frames;
+  };
+  const std::string missing = Path("no-such-folder/out");
+  const Case cases[] = {
+      {"all written", kNone, "", 0, "5"},
+      {"state in a missing folder", kState, missing, ENOENT, "5"},
+      {"screenshot in a missing folder", kShot, missing, ENOENT, "5"},
+      {"sound in a missing folder", kSound, missing, ENOENT, "5"},
+      // Five lines overrun the stream's buffer, so a line is lost mid-run;
+      // one line only meets the full disk when the file is flushed at the end.
+      {"state on a full disk", kState, "/dev/full", ENOSPC, "5"},
+      {"one state line on a full disk", kState, "/dev/full", ENOSPC, "1"},
+      {"screenshot on a full disk", kShot, "/dev/full", ENOSPC, "5"},
+      {"sound on a full disk", kSound, "/dev/full", ENOSPC, "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"state.jsonl", "shot.png", "run.wav"}) fs::remove(Path(name));
+    const std::string state = c.lost == kState ? c.path : Path("state.jsonl");
+    const std::string shot = c.lost == kShot ? c.path : Path("shot.png");
+    const std::string sound = c.lost == kSound ? c.path : Path("run.wav");
+    const Launch launch = RunDriver(With(Base(), {"--frames", c.frames, "--state", state, "--screenshot",
+                                                  "1:" + shot, "--audio", sound}));
+    if (c.lost == kNone) {
+      EXPECT_EQ(launch.exitCode, 0);
+      EXPECT_EQ(launch.err, "");
+    } else {
+      EXPECT_EQ(launch.exitCode, 3);
+      EXPECT_EQ(launch.err, "tambrel-headless: cannot write " + c.path + ": " + std::strerror(c.error) + "\n");
+    }
+    if (c.lost != kState) {
+      EXPECT_EQ(ReadStateLines(state).size(), std::stoul(c.frames));
+    }
+    if (c.lost != kShot) {
+      EXPECT_EQ(ReadFile(shot).substr(0, 4), "\x89PNG");
+    }
+    if (c.lost != kSound) {
+      EXPECT_EQ(ReadFile(sound).substr(0, 4), "RIFF");
+    }
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/full")) << "a device written to is never removed";
+}
+
+// Under a file size limit every output is cut short: the picture and the
+// sound are removed, the state file keeps what reached it.
+TEST_F(HeadlessDriver, OutputsCutShortAreRemovedButTheStateIsKept) {
+  const Launch launch =
+      RunDriver(With(Base(), {"--frames", "5", "--state", Path("state.jsonl"), "--screenshot",
+                              "3:" + Path("shot.png"), "--audio", Path("run.wav")}),
+                "trap '' XFSZ; ulimit -f 2");
+  EXPECT_EQ(launch.exitCode, 3);
+  for (const char* name : {"state.jsonl", "shot.png", "run.wav"}) {
+    EXPECT_NE(launch.err.find("cannot write " + Path(name) + ": " + std::strerror(EFBIG)), std::string::npos)
+        << launch.err;
+  }
+  EXPECT_FALSE(fs::exists(Path("shot.png")));
+  EXPECT_FALSE(fs::exists(Path("run.wav")));
+  EXPECT_GT(ReadFile(Path("state.jsonl")).size(), 0u);
 }
 
 TEST_F(HeadlessDriver, WritesOneStateLinePerFrameWithTheFlowFieldsFirst) {
