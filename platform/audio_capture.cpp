@@ -2,6 +2,7 @@
 // the audio callback, and saved as a WAV file. The buffer belongs to the
 // mixer's lock.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -102,11 +103,13 @@ bool WriteWav(const std::string& path) {
   put16(34, 16);
   std::memcpy(header + 36, "data", 4);
   put32(40, dataBytes);
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+  int error = 0;
+  if (std::fwrite(header, 1, sizeof header, f) != sizeof header) error = errno ? errno : EIO;
   // Samples are little-endian in the file, as on the machines we build for.
-  if (ok && dataBytes > 0) ok = std::fwrite(data, 1, dataBytes, f) == dataBytes;
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+  if (error == 0 && dataBytes > 0 && std::fwrite(data, 1, dataBytes, f) != dataBytes) {
+    error = errno ? errno : EIO;
+  }
+  return kitimpl::FinishOutputFile(f, path.c_str(), error);
 }
 
 }  // namespace headless

@@ -4,11 +4,14 @@
 #include "platform/headless.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
 
+#include "platform/internal.h"
 #include "platform/kit.h"
 #include "platform/kit_local.h"
 
@@ -17,6 +20,17 @@ namespace kitimpl {
 HeadlessState& Headless() {
   static HeadlessState state;
   return state;
+}
+
+bool FinishOutputFile(FILE* f, const char* path, int error) {
+  struct stat status;
+  const bool regular = fstat(fileno(f), &status) == 0 && S_ISREG(status.st_mode);
+  // Bytes still buffered meet a full disk only here.
+  if (std::fclose(f) != 0 && error == 0) error = errno ? errno : EIO;
+  if (error == 0) return true;
+  if (regular) std::remove(path);
+  errno = error;
+  return false;
 }
 
 }  // namespace kitimpl
@@ -55,8 +69,31 @@ const uint32_t* Pixels() { return kitimpl::ScreenPixels(); }
 
 namespace {
 
+// Where libpng writes. The errno of a failed write is kept here, as libpng
+// only says that it failed; volatile, as it is read after the longjmp.
+struct PngSink {
+  FILE* file;
+  volatile int error;
+};
+
 [[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
+
+void PngWrite(png_structp png, png_bytep data, size_t size) {
+  PngSink& sink = *static_cast<PngSink*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, size, sink.file) != size) {
+    sink.error = errno ? errno : EIO;
+    png_error(png, "write failed");
+  }
+}
+
+void PngFlush(png_structp png) {
+  PngSink& sink = *static_cast<PngSink*>(png_get_io_ptr(png));
+  if (std::fflush(sink.file) != 0) {
+    sink.error = errno ? errno : EIO;
+    png_error(png, "flush failed");
+  }
+}
 
 }  // namespace
 
@@ -64,19 +101,19 @@ bool SavePng(const std::string& path) {
   static std::vector<uint8_t> row(kScreenWidth * 3);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
+  PngSink sink{f, 0};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(f);
-    return false;
+    return kitimpl::FinishOutputFile(f, path.c_str(), ENOMEM);
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
+    // libpng's own failures carry no errno.
+    return kitimpl::FinishOutputFile(f, path.c_str(), sink.error ? sink.error : EIO);
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &sink, PngWrite, PngFlush);
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -92,7 +129,7 @@ bool SavePng(const std::string& path) {
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return kitimpl::FinishOutputFile(f, path.c_str(), 0);
 }
 
 }  // namespace headless

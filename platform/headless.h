@@ -54,6 +54,10 @@ int64_t NowNs();
 
 // The 480x272 picture as 0x00RRGGBB words, row-major, valid after KitInit.
 const uint32_t* Pixels();
+
+// SavePng and WriteWav return false when the file cannot be opened, written
+// in full or closed; errno then holds the reason, and a regular file they
+// cut short is removed.
 bool SavePng(const std::string& path);
 
 // Sound capture, in headless mode and in a real run alike (into a buffer

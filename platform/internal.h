@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace kitimpl {
 
@@ -34,5 +35,12 @@ void ReleaseExitPath();
 // Inside a timer callback: the tick's scheduled time in ns; otherwise -1.
 // The mixer uses it to place starts and stops at the tick's own sample.
 int64_t CurrentTickTimeNs();
+
+// Closes f, opened for writing path by one of the headless writers (picture,
+// sound); error is the errno of its first failed write, or 0. On any failure
+// a regular file is removed, as a picture or sound cut short is of no use,
+// while a device such as /dev/full is left alone; errno then holds the first
+// failure's reason and the result is false.
+bool FinishOutputFile(FILE* f, const char* path, int error);
 
 }  // namespace kitimpl

@@ -35,9 +35,11 @@ inline std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-// Runs the driver from the current folder.
-inline Launch RunDriver(const std::vector<std::string>& arguments) {
-  std::string command = Quote(TAMBREL_HEADLESS);
+// Runs the driver from the current folder. setup, when given, is shell text
+// run first in the same shell, such as a limit the driver inherits.
+inline Launch RunDriver(const std::vector<std::string>& arguments, const std::string& setup = "") {
+  std::string command = setup.empty() ? "" : setup + "; ";
+  command += Quote(TAMBREL_HEADLESS);
   for (const std::string& argument : arguments) {
     command += ' ';
     command += Quote(argument);

@@ -2,12 +2,15 @@
 // sound, and its exit codes.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/pads.h"
 #include "game_run.h"
 #include "headless_driver.h"
 
@@ -47,39 +50,116 @@ class HeadlessDriver : public testing::Test {
   }
 };
 
-TEST_F(HeadlessDriver, BadArgumentsGiveTheUsageAndExitTwo) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--frames"},
-      {"--frames", "ten"},
-      {"--frames", "-1"},
-      {"--frames", "5x"},
-      {"--bogus", "1"},
-      {"frames", "5"},
-      {"--escape-at", "0"},
-      {"--close-at", ""},
-      {"--seed", "-3"},
-      {"--seed", "4294967296"},
-      {"--screenshot", "shot.png"},
-      {"--screenshot", "3:"},
-      {"--screenshot", "0:shot.png"},
-      {"--pad1", "no-such-pad-file"},
-      {"--pad2", "no-such-pad-file"},
-      {"--workdir", "no-such-folder"},
-      {"--frames", "3", "--state", "no-such-folder/state.jsonl"},
+TEST_F(HeadlessDriver, BadArgumentsAreNamedWithTheUsageAndExitTwo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
   };
-  for (const auto& arguments : cases) {
+  const Case cases[] = {
+      {{"--frames"}, "missing value after --frames"},
+      {{"--seed", "7", "--state"}, "missing value after --state"},
+      {{"--frames", "ten"}, "--frames needs a count"},
+      {{"--frames", "-1"}, "--frames needs a count"},
+      {{"--frames", "5x"}, "--frames needs a count"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--bogus", "1"}, "unknown option --bogus"},
+      {{"frames", "5"}, "unknown option frames"},
+      {{"--escape-at", "0"}, "--escape-at needs a frame number"},
+      {{"--close-at", ""}, "--close-at needs a frame number"},
+      {{"--seed", "-3"}, "--seed needs a number"},
+      {{"--seed", "4294967296"}, "--seed needs a number"},
+      {{"--screenshot", "shot.png"}, "--screenshot needs K:FILE"},
+      {{"--screenshot", "3:"}, "--screenshot needs K:FILE"},
+      {{"--screenshot", "0:shot.png"}, "--screenshot needs a frame number"},
+      {{"--pad1", "no-such-pad-file"}, "cannot read pad file"},
+      {{"--pad2", "no-such-pad-file"}, "cannot read pad file"},
+      {{"--workdir", "no-such-folder"}, "cannot enter no-such-folder"},
+  };
+  for (const Case& c : cases) {
     std::string shown;
-    for (const auto& a : arguments) shown += a + " ";
+    for (const auto& a : c.arguments) shown += a + " ";
     SCOPED_TRACE(shown);
-    const Launch launch = RunDriver(arguments);
+    const Launch launch = RunDriver(c.arguments);
     EXPECT_EQ(launch.exitCode, 2);
+    const std::string firstLine = launch.err.substr(0, launch.err.find('\n'));
+    EXPECT_EQ(firstLine.rfind("tambrel-headless: " + c.message, 0), 0u) << launch.err;
     EXPECT_NE(launch.err.find("usage:"), std::string::npos) << launch.err;
   }
 }
 
+// Every run asks for all three outputs; a case sends one of them where it
+// cannot be written. The lost one is named with its reason, the exit code
+// says so, and the other two are still made in full.
+TEST_F(HeadlessDriver, ALostOutputIsNamedAndExitsThreeWhileTheRunGoesOn) {
+  enum Output { kNone, kState, kShot, kSound };
+  struct Case {
+    const char* name;
+    Output lost;
+    std::string path;
+    int error;
+    const char* frames;
+  };
+  const std::string missing = Path("no-such-folder/out");
+  const Case cases[] = {
+      {"all written", kNone, "", 0, "5"},
+      {"state in a missing folder", kState, missing, ENOENT, "5"},
+      {"screenshot in a missing folder", kShot, missing, ENOENT, "5"},
+      {"sound in a missing folder", kSound, missing, ENOENT, "5"},
+      // Five lines overrun the stream's buffer, so a line is lost mid-run;
+      // one line only meets the full disk when the file is flushed at the end.
+      {"state on a full disk", kState, "/dev/full", ENOSPC, "5"},
+      {"one state line on a full disk", kState, "/dev/full", ENOSPC, "1"},
+      {"screenshot on a full disk", kShot, "/dev/full", ENOSPC, "5"},
+      {"sound on a full disk", kSound, "/dev/full", ENOSPC, "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"state.jsonl", "shot.png", "run.wav"}) fs::remove(Path(name));
+    const std::string state = c.lost == kState ? c.path : Path("state.jsonl");
+    const std::string shot = c.lost == kShot ? c.path : Path("shot.png");
+    const std::string sound = c.lost == kSound ? c.path : Path("run.wav");
+    const Launch launch = RunDriver(With(Base(), {"--frames", c.frames, "--state", state, "--screenshot",
+                                                  "1:" + shot, "--audio", sound}));
+    if (c.lost == kNone) {
+      EXPECT_EQ(launch.exitCode, 0);
+      EXPECT_EQ(launch.err, "");
+    } else {
+      EXPECT_EQ(launch.exitCode, 3);
+      EXPECT_EQ(launch.err, "tambrel-headless: cannot write " + c.path + ": " + std::strerror(c.error) + "\n");
+    }
+    if (c.lost != kState) {
+      EXPECT_EQ(ReadStateLines(state).size(), std::stoul(c.frames));
+    }
+    if (c.lost != kShot) {
+      EXPECT_EQ(ReadFile(shot).substr(0, 4), "\x89PNG");
+    }
+    if (c.lost != kSound) {
+      EXPECT_EQ(ReadFile(sound).substr(0, 4), "RIFF");
+    }
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/full")) << "a device written to is never removed";
+}
+
+// Under a file size limit every output is cut short: the picture and the
+// sound are removed, the state file keeps what reached it.
+TEST_F(HeadlessDriver, OutputsCutShortAreRemovedButTheStateIsKept) {
+  const Launch launch =
+      RunDriver(With(Base(), {"--frames", "5", "--state", Path("state.jsonl"), "--screenshot",
+                              "3:" + Path("shot.png"), "--audio", Path("run.wav")}),
+                "trap '' XFSZ; ulimit -f 2");
+  EXPECT_EQ(launch.exitCode, 3);
+  for (const char* name : {"state.jsonl", "shot.png", "run.wav"}) {
+    EXPECT_NE(launch.err.find("cannot write " + Path(name) + ": " + std::strerror(EFBIG)), std::string::npos)
+        << launch.err;
+  }
+  EXPECT_FALSE(fs::exists(Path("shot.png")));
+  EXPECT_FALSE(fs::exists(Path("run.wav")));
+  EXPECT_GT(ReadFile(Path("state.jsonl")).size(), 0u);
+}
+
 TEST_F(HeadlessDriver, WritesOneStateLinePerFrameWithTheFlowFieldsFirst) {
-  WritePadFile(Path("pad1.bin"), {0, 0x2000, 0, 0x4});
-  WritePadFile(Path("pad2.bin"), {0x20, 0x40, 0x80});
+  WritePadFile(Path("pad1.bin"), {0, kPadStart, 0, kPadRight});
+  WritePadFile(Path("pad2.bin"), {kPadB, kPadC, kPadButton3});
   const Launch launch = RunDriver(With(Base(), {"--frames", "6", "--state", Path("state.jsonl"), "--pad1",
                                                 Path("pad1.bin"), "--pad2", Path("pad2.bin")}));
   EXPECT_EQ(launch.exitCode, 0) << launch.err;
@@ -96,8 +176,8 @@ TEST_F(HeadlessDriver, WritesOneStateLinePerFrameWithTheFlowFieldsFirst) {
     EXPECT_EQ(lines[k]["frame"], static_cast<long long>(k + 1));
   }
   // Frame k holds word k-1 of each pad file, and 0 past its end.
-  const long long pad1[] = {0, 0x2000, 0, 0x4, 0, 0};
-  const long long dj[] = {0x20, 0x40, 0x80, 0, 0, 0};
+  const long long pad1[] = {0, kPadStart, 0, kPadRight, 0, 0};
+  const long long dj[] = {kPadB, kPadC, kPadButton3, 0, 0, 0};
   for (size_t k = 0; k < 6; ++k) {
     EXPECT_EQ(lines[k]["Pad1Now"], pad1[k]) << "frame " << k + 1;
     EXPECT_EQ(lines[k]["DjNow"], dj[k]) << "frame " << k + 1;
@@ -116,7 +196,8 @@ TEST_F(HeadlessDriver, WaysOutEndTheRunWithoutALineForTheExitFrame) {
     size_t lines;
   };
   // Title press in frame 1; five cursor presses; a confirm on gameend in frame 12.
-  WritePadFile(Path("gameend.bin"), {0x2000, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0x10});
+  WritePadFile(Path("gameend.bin"), {kPadStart, 0, kPadRight, 0, kPadRight, 0, kPadRight, 0, kPadRight, 0,
+                                     kPadRight, kPadA});
   const Case cases[] = {
       {{"--frames", "0"}, 0},
       {{"--frames", "4"}, 4},
@@ -204,13 +285,13 @@ TEST_F(HeadlessDriver, RelativePathsAreTakenFromWhereItWasStarted) {
   const fs::path work = folder_.path() / "work";
   fs::create_directory(work);
   fs::create_directory_symlink(folder_.path() / "image", work / "image");
-  WritePadFile(Path("pad1.bin"), {0x2000});
+  WritePadFile(Path("pad1.bin"), {kPadStart});
   const Launch launch = RunDriver({"--workdir", "work", "--frames", "2", "--pad1", "pad1.bin", "--state",
                                    "state.jsonl", "--screenshot", "1:shot.png"});
   EXPECT_EQ(launch.exitCode, 0) << launch.err;
   const std::vector<StateLine> lines = ReadStateLines(Path("state.jsonl"));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0]["Pad1Now"], 0x2000);
+  EXPECT_EQ(lines[0]["Pad1Now"], kPadStart);
   EXPECT_TRUE(fs::exists(Path("shot.png")));
   EXPECT_FALSE(fs::exists(work / "state.jsonl"));
 }

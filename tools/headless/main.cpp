@@ -24,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kBadArguments = 2;
+// Some output (state lines, a screenshot, the sound) was lost. The game
+// itself only ever returns 0, or 255 when the kit cannot start.
+constexpr int kOutputFailed = 3;
 
 const char kUsage[] =
     "usage: tambrel-headless [options]\n"
@@ -39,7 +42,11 @@ const char kUsage[] =
     "  --state FILE           write one JSON object per frame (JSON Lines)\n"
     "  --screenshot K:FILE    save the picture of frame K as PNG (repeatable)\n"
     "  --audio FILE           save the mixed sound of the run as WAV\n"
-    "Exit code: the game's (255 when the kit cannot start), 2 for bad arguments.\n";
+    "Exit code: the game's (0, or 255 when the kit cannot start), 2 for bad\n"
+    "arguments, 3 when the game ended with 0 but an output (state, screenshot,\n"
+    "sound) could not be opened, written in full or closed. A lost output is\n"
+    "named on stderr and the run goes on; a screenshot or sound file cut short\n"
+    "is removed, the state file keeps what was written before the failure.\n";
 
 struct Screenshot {
   long frame;
@@ -65,6 +72,8 @@ struct Run {
   std::vector<uint32_t> pad1;
   std::vector<uint32_t> pad2;
   FILE* state = nullptr;
+  int stateError = 0;  // errno of the state file's first failure
+  bool outputFailed = false;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -106,39 +115,46 @@ Options ParseArguments(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       std::exit(0);
     }
-    if (i + 1 >= argc) Fail("missing value after " + option);
-    const char* value = argv[++i];
+    // Taken only once the option is known, so that an unknown option last
+    // on the line is reported as unknown.
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) Fail("missing value after " + option);
+      return argv[++i];
+    };
     if (option == "--workdir") {
-      options.workdir = value;
+      options.workdir = value();
     } else if (option == "--frames") {
-      if (!ParseLong(value, 0, 1L << 40, &options.frames)) {
-        Fail(std::string("--frames needs a count of 0 or more, not '") + value + "'");
+      const char* count = value();
+      if (!ParseLong(count, 0, 1L << 40, &options.frames)) {
+        Fail(std::string("--frames needs a count of 0 or more, not '") + count + "'");
       }
     } else if (option == "--pad1") {
-      options.pad1Path = Absolute(value);
+      options.pad1Path = Absolute(value());
     } else if (option == "--pad2") {
-      options.pad2Path = Absolute(value);
+      options.pad2Path = Absolute(value());
     } else if (option == "--escape-at") {
-      options.escapeAt = FrameArgument("--escape-at", value);
+      options.escapeAt = FrameArgument("--escape-at", value());
     } else if (option == "--close-at") {
-      options.closeAt = FrameArgument("--close-at", value);
+      options.closeAt = FrameArgument("--close-at", value());
     } else if (option == "--seed") {
+      const char* text = value();
       long seed = 0;
-      if (!ParseLong(value, 0, UINT32_MAX, &seed)) {
-        Fail(std::string("--seed needs a number from 0 to 4294967295, not '") + value + "'");
+      if (!ParseLong(text, 0, UINT32_MAX, &seed)) {
+        Fail(std::string("--seed needs a number from 0 to 4294967295, not '") + text + "'");
       }
       options.seeded = true;
       options.seed = static_cast<uint32_t>(seed);
     } else if (option == "--state") {
-      options.statePath = Absolute(value);
+      options.statePath = Absolute(value());
     } else if (option == "--screenshot") {
-      const char* colon = std::strchr(value, ':');
-      if (!colon || colon[1] == '\0') Fail(std::string("--screenshot needs K:FILE, not '") + value + "'");
-      const std::string frame(value, colon);
+      const char* shot = value();
+      const char* colon = std::strchr(shot, ':');
+      if (!colon || colon[1] == '\0') Fail(std::string("--screenshot needs K:FILE, not '") + shot + "'");
+      const std::string frame(shot, colon);
       options.screenshots.push_back(
           {FrameArgument("--screenshot", frame.c_str()), Absolute(colon + 1)});
     } else if (option == "--audio") {
-      options.audioPath = Absolute(value);
+      options.audioPath = Absolute(value());
     } else {
       Fail("unknown option " + option);
     }
@@ -175,17 +191,40 @@ void BeginFrame(long frame, void* user) {
   }
 }
 
+// A lost output is named with its reason as it happens; the run goes on, so
+// that the other outputs are still made, and only the exit code tells.
+void OutputFailed(Run& run, const std::string& path, int error) {
+  std::fprintf(stderr, "tambrel-headless: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+  run.outputFailed = true;
+}
+
+void StateFailed(Run& run) { OutputFailed(run, run.options.statePath, run.stateError); }
+
+// The reason for a stdio call that has just failed.
+int LastError() { return errno ? errno : EIO; }
+
 void EndFrame(long frame, void* user) {
-  const Run& run = *static_cast<const Run*>(user);
-  if (run.state) {
-    JsonLine line(run.state);
-    WriteGameState(line);
+  Run& run = *static_cast<Run*>(user);
+  // Lines after a lost one would leave a gap a reader cannot see.
+  if (run.state && run.stateError == 0) {
+    {
+      JsonLine line(run.state, &run.stateError);
+      WriteGameState(line);
+    }
+    if (run.stateError != 0) StateFailed(run);
   }
   for (const Screenshot& shot : run.options.screenshots) {
-    if (shot.frame == frame && !headless::SavePng(shot.path)) {
-      std::fprintf(stderr, "tambrel-headless: cannot save %s\n", shot.path.c_str());
-    }
+    if (shot.frame == frame && !headless::SavePng(shot.path)) OutputFailed(run, shot.path, errno);
   }
+}
+
+void CloseState(Run& run) {
+  if (!run.state) return;
+  const bool lineLost = run.stateError != 0;
+  if (!lineLost && std::fflush(run.state) != 0) run.stateError = LastError();
+  if (std::fclose(run.state) != 0 && run.stateError == 0) run.stateError = LastError();
+  run.state = nullptr;
+  if (!lineLost && run.stateError != 0) StateFailed(run);
 }
 
 }  // namespace
@@ -206,7 +245,10 @@ int main(int argc, char** argv) {
   }
   if (!options.statePath.empty()) {
     run.state = std::fopen(options.statePath.c_str(), "w");
-    if (!run.state) Fail("cannot write " + options.statePath + ": " + std::strerror(errno));
+    if (!run.state) {
+      run.stateError = LastError();
+      StateFailed(run);
+    }
   }
 
   headless::FrameHooks hooks;
@@ -219,13 +261,12 @@ int main(int argc, char** argv) {
 
   const int result = GameMain();
 
-  const int status = result == -1 ? 255 : result & 0xff;
   if (!options.audioPath.empty() && !headless::WriteWav(options.audioPath)) {
-    std::fprintf(stderr, "tambrel-headless: cannot save %s\n", options.audioPath.c_str());
+    OutputFailed(run, options.audioPath, errno);
   }
-  if (run.state && std::fclose(run.state) != 0) {
-    std::fprintf(stderr, "tambrel-headless: cannot finish %s\n", options.statePath.c_str());
-  }
+  CloseState(run);
   headless::Disable();
-  return status;
+  // The game's own failure is the first thing to fix, so it wins.
+  const int status = result == -1 ? 255 : result & 0xff;
+  return status == 0 && run.outputFailed ? kOutputFailed : status;
 }

@@ -2,30 +2,41 @@
 // frame's work. Each area of the game adds its own fields.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
+// One line, ended when it goes out of scope. error, when given, receives the
+// errno of the first write that fails and keeps it across lines, so that the
+// writer can tell a lost line and stop there.
 class JsonLine {
  public:
-  explicit JsonLine(FILE* out) : out_(out) { std::fputc('{', out_); }
-  ~JsonLine() { std::fputs("}\n", out_); }
+  explicit JsonLine(FILE* out, int* error = nullptr) : out_(out), error_(error) {
+    Check(std::fputc('{', out_));
+  }
+  ~JsonLine() { Check(std::fputs("}\n", out_)); }
   void Int(const char* name, long long value) {
     Name(name);
-    std::fprintf(out_, "%lld", value);
+    Check(std::fprintf(out_, "%lld", value));
   }
   void IntArray(const char* name, const int32_t* values, int count) {
     Name(name);
-    std::fputc('[', out_);
-    for (int i = 0; i < count; ++i) std::fprintf(out_, i ? ",%d" : "%d", values[i]);
-    std::fputc(']', out_);
+    Check(std::fputc('[', out_));
+    for (int i = 0; i < count; ++i) Check(std::fprintf(out_, i ? ",%d" : "%d", values[i]));
+    Check(std::fputc(']', out_));
   }
 
  private:
   void Name(const char* name) {
-    std::fprintf(out_, first_ ? "\"%s\":" : ",\"%s\":", name);
+    Check(std::fprintf(out_, first_ ? "\"%s\":" : ",\"%s\":", name));
     first_ = false;
   }
+  // fputc, fputs and fprintf return a negative number exactly when they fail.
+  void Check(int result) {
+    if (result < 0 && error_ && *error_ == 0) *error_ = errno ? errno : EIO;
+  }
   FILE* out_;
+  int* error_;
   bool first_ = true;
 };
 
