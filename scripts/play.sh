@@ -12,6 +12,6 @@ scripts/setup.sh game
 if [ ! -f build/Makefile ] && [ ! -f build/build.ninja ]; then
   cmake -S . -B build -DTAMBREL_TESTS=OFF >/dev/null
 fi
-cmake --build build -j "$(nproc)" --target tambrel assets
+cmake --build build -j "$(nproc)" --target assets
 cd build/game
 exec ../tambrel
