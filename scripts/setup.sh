@@ -1,16 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the game and the tests need (clang
-# and its sanitizer and fuzzer runtimes for the fuzz targets), where they are
-# missing. Safe to run again: with everything present it does nothing.
+# Installs the Debian packages that are missing, for one of two purposes:
+#
+#   scripts/setup.sh game   what building and playing the game needs
+#   scripts/setup.sh all    that and what the tests need (the default)
+#
+# Safe to run again: with everything present it asks dpkg once and does
+# nothing else (no package list update), so a play with nothing to install
+# starts at once.
 set -euo pipefail
-packages=(g++ cmake make pkg-config
-  libsdl2-dev libx11-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev
-  libgtest-dev libbenchmark-dev
+
+# The compiler and build tools; SDL2, and X11, which the platform layer links
+# directly; the picture codecs (PNG needs zlib) and Ogg Vorbis. The asset
+# generator needs nothing more.
+game_packages=(g++ cmake make pkg-config
+  libsdl2-dev libx11-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev)
+# GoogleTest and Google Benchmark; Xvfb and the X tools and ImageMagick for
+# the runs of the real window; clang and its sanitizer and fuzzer runtimes
+# for the fuzz targets.
+test_packages=(libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   clang libclang-rt-dev)
+
+case ${1:-all} in
+  game) packages=("${game_packages[@]}") ;;
+  all) packages=("${game_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: scripts/setup.sh [game|all]" >&2; exit 2 ;;
+esac
+
+# dpkg-query fails when any name is unknown to it; the names it does know
+# are still listed.
+declare -A installed=()
+while read -r status name; do
+  if [ "$status" = installed ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"

@@ -6,11 +6,12 @@
 # and the fuzz targets. README.md says how to run the last three for longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh all
 jobs=$(nproc)
 
 echo "== build and test"
-scripts/build.sh build
+# build/ may have been set up by scripts/play.sh for the game alone.
+scripts/build.sh build -DTAMBREL_TESTS=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
