@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the game needs where missing, builds the game and its
-# assets (not the tests), and starts the game in its working folder.
+# assets (not the tests), and starts the game, which finds its folder
+# (build/game) by itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh game
@@ -13,5 +14,4 @@ if [ ! -f build/Makefile ] && [ ! -f build/build.ninja ]; then
   cmake -S . -B build -DTAMBREL_TESTS=OFF >/dev/null
 fi
 cmake --build build -j "$(nproc)" --target assets
-cd build/game
-exec ../tambrel
+exec build/tambrel
