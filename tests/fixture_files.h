@@ -54,13 +54,17 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
 }
 
 // Little-endian 32-bit words, the data files' and the driver's pad files' format.
-inline void WriteWords(const std::filesystem::path& path, const std::vector<uint32_t>& words) {
+inline std::vector<uint8_t> WordBytes(const std::vector<uint32_t>& words) {
   std::vector<uint8_t> bytes;
   bytes.reserve(words.size() * 4);
   for (uint32_t word : words) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
   }
-  WriteBytes(path, bytes);
+  return bytes;
+}
+
+inline void WriteWords(const std::filesystem::path& path, const std::vector<uint32_t>& words) {
+  WriteBytes(path, WordBytes(words));
 }
 
 // The same read back; a trailing partial word is dropped.

@@ -219,14 +219,11 @@ struct GameFile {
   std::vector<uint8_t> plainBytes;  // empty: the generated file
 };
 
+// `first`, its last word repeated up to `count` words, as file bytes.
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> first, size_t count) {
   std::vector<uint32_t> words(first);
-  words.resize(count, first.size() ? *(first.end() - 1) : 0);
-  std::vector<uint8_t> bytes;
-  for (uint32_t w : words) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(w >> shift));
-  }
-  return bytes;
+  words.resize(count, words.back());
+  return fixture::WordBytes(words);
 }
 
 // The driver from the title into `mode`'s match and some frames of it.
@@ -252,11 +249,7 @@ DriverRun RunDriverIn(const fs::path& work, GameMode mode) {
   const fs::path pad = work.parent_path() / "pad1.bin";
   const fs::path state = work.parent_path() / "state.jsonl";
   const fs::path err = work.parent_path() / "err.txt";
-  std::vector<uint8_t> padBytes;
-  for (uint32_t w : IntoMatch(mode)) {
-    for (int shift = 0; shift < 32; shift += 8) padBytes.push_back(static_cast<uint8_t>(w >> shift));
-  }
-  fixture::WriteBytes(pad, padBytes);
+  fixture::WriteWords(pad, IntoMatch(mode));
   using headlessrun::Quote;
   // The guard: a driver that blocks is ended, and its status says so.
   const std::string command = "timeout -k 5 " + std::to_string(kHangGuardSeconds) + " " + Quote(TAMBREL_HEADLESS) +
