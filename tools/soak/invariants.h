@@ -49,6 +49,11 @@ AreaRules FieldRules();
 AreaRules ConsoleRules();
 AreaRules HudRules();
 
+// The match's two caps: the boss kills counted, and the frames survived in
+// shooting_lp (59:59 on the HUD).
+constexpr int32_t kBossKillCap = 99;
+constexpr int32_t kSurvivalCap = 3599 * 60;
+
 // Shorthands for the tables.
 inline bool Playing(const GameState& s) { return s.flow.screen == kScreenPlaying; }
 // The frame that left the result screen for the title (and reset the game).

@@ -9,13 +9,11 @@ namespace {
 
 constexpr int64_t kStartLives = 3;
 constexpr int64_t kStartBombs = 3;
-constexpr int64_t kMaxBossKills = 99;
 constexpr int64_t kClockStart = 99;
 constexpr int64_t kLastClockTick = 110;
 // Play frames up to the clock's end (99 counts of 111 frames); the endless
 // mode's loop starts them again before.
 constexpr int64_t kMaxPlayFrames = 99 * 111;
-constexpr int64_t kMaxSurvivalFrames = 3599 * 60;
 constexpr int64_t kReadyFrames = 300;
 constexpr int64_t kGoFrames = 60;
 constexpr int64_t kEndMessageFrames = 300;
@@ -28,11 +26,11 @@ const RangeRule kRanges[] = {
     {"ShipLives", [](const GameState& s) -> int64_t { return s.match.shipLives; }, 0, kStartLives},
     {"BossLives", [](const GameState& s) -> int64_t { return s.match.bossLives; }, 0, kStartLives},
     {"Bombs", [](const GameState& s) -> int64_t { return s.match.bombs; }, 0, kStartBombs},
-    {"BossKills", [](const GameState& s) -> int64_t { return s.match.bossKills; }, 0, kMaxBossKills},
+    {"BossKills", [](const GameState& s) -> int64_t { return s.match.bossKills; }, 0, kBossKillCap},
     {"Clock", [](const GameState& s) -> int64_t { return s.match.clock; }, 0, kClockStart},
     {"ClockTicks", [](const GameState& s) -> int64_t { return s.match.clockTicks; }, 0, kLastClockTick},
     {"PlayFrames", [](const GameState& s) -> int64_t { return s.match.playFrames; }, 0, kMaxPlayFrames},
-    {"SurvivalFrames", [](const GameState& s) -> int64_t { return s.match.survivalFrames; }, 0, kMaxSurvivalFrames},
+    {"SurvivalFrames", [](const GameState& s) -> int64_t { return s.match.survivalFrames; }, 0, kSurvivalCap},
     {"InputFrozen", [](const GameState& s) -> int64_t { return s.match.inputFrozen; }, 0, 1},
     {"ReadyFlag", [](const GameState& s) -> int64_t { return s.match.readyFlag; }, 0, 1},
     {"ReadyTicks", [](const GameState& s) -> int64_t { return s.match.readyTicks; }, 0, kReadyFrames},

@@ -6,6 +6,11 @@
 // the files carry over as they would for a player. Test support, like the
 // headless driver; not a way to play.
 //
+// In the pilot modes the ship is steered, and the soak sets the match state
+// between two frames where play alone would take too long to reach an end
+// of a match (plan.h). It counts the ends reached (ends.h); a run as long
+// as CI's fails when one of them never came.
+//
 // On a broken invariant it prints the frame, the invariant and the game's
 // state before and after that frame, and exits with status 1.
 #include <stdio.h>
@@ -26,6 +31,7 @@
 #include "game/flow.h"
 #include "platform/headless.h"
 #include "tools/headless/state.h"
+#include "tools/soak/ends.h"
 #include "tools/soak/game_state.h"
 #include "tools/soak/invariants.h"
 #include "tools/soak/player.h"
@@ -38,6 +44,10 @@ namespace fs = std::filesystem;
 constexpr int kViolated = 1;
 constexpr int kBadArguments = 2;
 constexpr int kCannotStart = 3;
+constexpr int kEndMissing = 4;
+
+// CI's run: from this length on, every end of a match counted must come.
+constexpr long kEveryEndFrames = 60000;
 
 const char kUsage[] =
     "usage: tambrel-soak [options]\n"
@@ -46,8 +56,9 @@ const char kUsage[] =
     "  --game DIR      the game folder whose pictures, sounds and data files are used\n"
     "                  (default: the game folder beside this program)\n"
     "  --keep          keep the working folder (its path is printed)\n"
+    "A run of 60000 frames or more must reach every end of a match it counts.\n"
     "Exit code: 0 when every invariant held, 1 when one broke, 2 for bad arguments,\n"
-    "3 when the game cannot start.\n";
+    "3 when the game cannot start, 4 when an end of a match was never reached.\n";
 
 struct Options {
   long frames = 100000;
@@ -120,21 +131,48 @@ std::string MakeWorkingFolder(const std::string& game) {
 }
 
 // One JSON line of the game's whole state, as the headless driver writes.
-std::string StateLine() {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  if (!out) return "{}";
-  { JsonLine line(out); WriteGameState(line); }
-  std::fclose(out);
-  std::string s(text, length);
-  std::free(text);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
+// One is taken after every frame, for the report should the next frame
+// break an invariant, so one stream and one string serve them all: a
+// stream opened per frame was a good part of a run's time under
+// AddressSanitizer.
+class StateLines {
+ public:
+  StateLines() : out_(open_memstream(&text_, &length_)) {}
+  ~StateLines() {
+    if (out_) std::fclose(out_);
+    std::free(text_);
+  }
+  StateLines(const StateLines&) = delete;
+  StateLines& operator=(const StateLines&) = delete;
+
+  // Into `line`, whose storage is kept from one frame to the next.
+  void Take(std::string& line) {
+    if (!out_) {
+      line = "{}";
+      return;
+    }
+    std::fseek(out_, 0, SEEK_SET);
+    { JsonLine json(out_); WriteGameState(json); }
+    std::fflush(out_);  // length_ is now where the line ends
+    size_t length = length_;
+    if (length > 0 && text_[length - 1] == '\n') --length;
+    line.assign(text_, length);
+  }
+  std::string Now() {
+    std::string line;
+    Take(line);
+    return line;
+  }
+
+ private:
+  char* text_ = nullptr;
+  size_t length_ = 0;
+  FILE* out_;
+};
 
 struct Soak {
   Options options;
+  soak::Ends ends;
   soak::Player player;
   soak::SaveChecks saves;
   long framesLeft = 0;
@@ -142,16 +180,18 @@ struct Soak {
   long runs = 0;
   long escapes = 0;
   long closes = 0;
-  long endlessLoops = 0;
   long matchesEnded[5] = {};
-  // The frame being run, and the one before it in this run of the game.
+  // The frame being run, and the one before it in this run of the game,
+  // as the soak left it: after whatever it set (setBefore) between them.
   soak::HeldState held;
   bool haveBefore = false;
   soak::GameState before;
+  StateLines lines;
   std::string beforeLine;
+  std::string setBefore;
   bool violated = false;
 
-  Soak(const Options& o, const std::string& folder) : options(o), player(o.seed), saves(folder) {}
+  Soak(const Options& o, const std::string& folder) : options(o), player(o.seed, ends), saves(folder) {}
 
   void Report(long frame, const std::vector<soak::Violation>& found, const soak::GameState& now) {
     for (const soak::Violation& v : found) {
@@ -161,8 +201,9 @@ struct Soak {
     }
     std::fprintf(stderr, "  held: pad1 %#x, pad2 %#x, keyboard %#x\n", now.held.pad1, now.held.pad2,
                  now.held.keyboard);
+    if (!setBefore.empty()) std::fprintf(stderr, "  set by the soak before this frame: %s\n", setBefore.c_str());
     std::fprintf(stderr, "  before: %s\n  after:  %s\n", haveBefore ? beforeLine.c_str() : "(the run's first frame)",
-                 StateLine().c_str());
+                 lines.Now().c_str());
   }
 };
 
@@ -205,14 +246,17 @@ void EndFrame(long frame, void* user) {
 
   if (s.haveBefore) {
     if (soak::Returned(s.before, now)) ++s.matchesEnded[s.before.flow.mode];
-    if (now.flow.mode == shooting_lp && now.pads.replayCursor < s.before.pads.replayCursor) ++s.endlessLoops;
+    s.ends.AfterFrame(s.before, now);
   }
   if (!found.empty()) {
     s.Report(frame, found, now);
     s.violated = true;
   }
-  s.before = now;
-  s.beforeLine = StateLine();
+  // Between this frame and the next, as a test fixture would; the next
+  // frame is then judged from the state as set.
+  s.setBefore = s.violated ? "" : s.player.SetMatchState();
+  s.before = s.setBefore.empty() ? now : soak::CaptureGameState(frame, s.held);
+  s.lines.Take(s.beforeLine);
   s.haveBefore = true;
 }
 
@@ -239,6 +283,7 @@ int main(int argc, char** argv) {
     ++s.runs;
     s.player.RunStarting();
     s.haveBefore = false;
+    s.setBefore.clear();
     headless::FrameHooks hooks;
     hooks.beginFrame = BeginFrame;
     hooks.endFrame = EndFrame;
@@ -263,8 +308,13 @@ int main(int argc, char** argv) {
               seconds, options.seed, s.violated ? "AN INVARIANT BROKE" : "every invariant held");
   std::printf("tambrel-soak: matches begun/returned to the title:");
   for (int m = 0; m < 5; ++m) std::printf(" %s %ld/%ld", kModes[m], s.player.matchesBegun(m), s.matchesEnded[m]);
-  std::printf("; shooting_lp's replay looped %ld times; left by Escape %ld, by closing %ld\n", s.endlessLoops,
-              s.escapes, s.closes);
+  std::printf("; left by Escape %ld, by closing %ld\n", s.escapes, s.closes);
+  std::printf("tambrel-soak: ends of a match: %s\n", s.ends.Summary().c_str());
+  const std::string missing = s.ends.Missing();
+  if (status == 0 && options.frames >= kEveryEndFrames && !missing.empty()) {
+    std::fprintf(stderr, "tambrel-soak: never reached in %ld frames: %s\n", s.framesRun, missing.c_str());
+    status = kEndMissing;
+  }
   if (!options.keep) {
     std::error_code ignored;
     fs::current_path(fs::temp_directory_path(), ignored);

@@ -24,22 +24,25 @@ constexpr long kLongestMusicLp = 3000;
 // by its own time.
 constexpr long kLongestResult = 2100;
 // The endless mode is left just after its replay first loops (frame
-// 11,191), or anywhere up to about two loops.
+// 11,191), or anywhere up to about two loops, when its pilot lasts.
 constexpr long kEndlessFirstLoop = 11191;
 constexpr long kEndlessLoopMargin = 600;
 constexpr long kLongestEndless = 25000;
+// A steered pilot still flies on random input one hold in this many.
+constexpr uint32_t kWildOneIn = 16;
 // Now and then a run ends anywhere: in the middle of a recording, on a
 // result screen.
 constexpr uint32_t kRandomExitOneIn = 50000;
 
 }  // namespace
 
-Player::Player(uint32_t seed) : rng_(seed) {}
+Player::Player(uint32_t seed, const Ends& ends) : dice_(seed), ends_(ends) {}
 
 void Player::RunStarting() {
   screen_ = -1;
   mode_ = -1;
   noiseLeft_ = 0;
+  plan_ = MatchPlan{};
 }
 
 uint32_t Player::Noise(bool keyboard) {
@@ -58,9 +61,34 @@ uint32_t Player::Noise(bool keyboard) {
 }
 
 int Player::PickMode() {
-  // Mostly the mode played least so far, so that every mode comes round.
+  // While some end is not reached yet, the least played of the modes that
+  // reach one; then mostly the mode played least so far, so that every
+  // mode comes round.
+  int pick = -1;
+  for (int mode = 0; mode < gameend; ++mode) {
+    bool reachesMissing = false;
+    for (int e = 0; e < kEnds; ++e) {
+      reachesMissing = reachesMissing || (!ends_.Reached(End(e)) && ModeReaches(mode, End(e)));
+    }
+    if (reachesMissing && (pick < 0 || begun_[mode] < begun_[pick])) pick = mode;
+  }
+  if (pick >= 0) return pick;
   if (Chance(4)) return static_cast<int>(Below(gameend));
   return static_cast<int>(std::min_element(begun_, begun_ + gameend) - begun_);
+}
+
+// The frame of a shooting_lp match at which the game is left, or -1 to let
+// the match end by itself. A plan that keeps the pilot alive for its ends
+// is not cut short before them.
+long Player::EndlessExit() {
+  switch (plan_.kind()) {
+    case PlanKind::kEndlessLoop:
+      return Chance(2) ? kEndlessFirstLoop + Below(kEndlessLoopMargin) : -1;
+    case PlanKind::kCaps:
+      return -1;
+    default:
+      return Chance(2) ? kEndlessFirstLoop + Below(kEndlessLoopMargin) : kReadyFrames + Below(kLongestEndless);
+  }
 }
 
 void Player::ScreenChanged() {
@@ -69,10 +97,9 @@ void Player::ScreenChanged() {
   if (screen_ == kScreenPlaying) {
     ++begun_[mode_];
     leaveAfter_ = Chance(4) ? Below(kReadyFrames) : kReadyFrames + Below(kLongestMusicLp);
-    exitAfter_ = -1;
-    if (mode_ == shooting_lp) {
-      exitAfter_ = Chance(2) ? kEndlessFirstLoop + Below(kEndlessLoopMargin) : kReadyFrames + Below(kLongestEndless);
-    }
+    plan_.Choose(mode_, ends_, dice_);
+    pilot_.MatchStarting(plan_.holdX(), plan_.tapFire());
+    exitAfter_ = mode_ == shooting_lp ? EndlessExit() : -1;
   }
   if (screen_ == kScreenResult) leaveAfter_ = Below(kLongestResult);
 }
@@ -89,6 +116,7 @@ HeldState Player::Next(Exit* exit) {
   if (noiseLeft_-- <= 0) {
     noise_ = {Noise(false), Noise(false), Noise(true)};
     noiseLeft_ = 1 + Below(kLongestHold);
+    wild_ = Chance(kWildOneIn);
   }
   HeldState held = noise_;
   // Pad 1 is the first joypad and the keyboard: a press steered on it
@@ -110,6 +138,10 @@ HeldState Player::Next(Exit* exit) {
       keepOff(kConfirmBits);
       if (pressFrame) held.pad1 |= kPadA;
     }
+  } else if (CurrentScreen == kScreenPlaying && plan_.Steered(ends_) && !wild_) {
+    // The rest of the noise (A, the unused buttons, Start) still goes in.
+    keepOff(kPadDirections | kPadB | kPadC);
+    held.pad1 |= pilot_.Steer(plan_.fires());
   } else if (CurrentScreen == kScreenPlaying && CurrentMode == music_lp) {
     keepOff(kLeaveBits);
     if (framesOnScreen_ >= leaveAfter_ && pressFrame) held.pad1 |= kPadStart;
