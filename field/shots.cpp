@@ -12,7 +12,6 @@ namespace {
 
 constexpr int32_t kMuzzleOffsetX = 29;  // from the ship's corner
 constexpr int32_t kLeavesFieldAfter = kScreenWidth;
-constexpr int32_t kMaxBossKills = 99;
 
 // Damage by the first boss box a shot meets; doubled in the endless mode.
 constexpr int32_t kDamageByBox[3] = {1, 3, 1};
@@ -21,7 +20,7 @@ constexpr int32_t kEndlessDamageFactor = 2;
 SpriteObject& Boss() { return FieldPool[kBossSlot]; }
 
 void BringBossDown() {
-  if (BossKills < kMaxBossKills) ++BossKills;
+  if (BossKills < kBossKillCap) ++BossKills;
   // The endless mode's boss always comes back.
   if (CurrentMode != shooting_lp && BossLives > 0) --BossLives;
   Boss().selector = kBossShaking;

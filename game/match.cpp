@@ -48,7 +48,6 @@ constexpr int32_t kClockStart = 99;
 // In the endless mode the recording's play (without its last clock counts
 // and its end message) loops; its ready message is heard only once.
 constexpr int32_t kReplayLoopFrames = 10890;
-constexpr int32_t kSurvivalCap = 3599 * 60;  // 59:59 on the HUD's minutes:seconds
 
 constexpr PadState kLeaveBits = kPadBack | kPadStart;
 

@@ -40,6 +40,11 @@ constexpr int32_t kSurvivalSecondBonus = 50;
 constexpr int32_t kBossKillBonus = 1000;
 constexpr int32_t kFramesPerSecond = 60;
 
+// The counts stop here, so that they fit their places on the HUD: two
+// digits of boss kills, and 59:59 survived.
+constexpr int32_t kBossKillCap = 99;
+constexpr int32_t kSurvivalCap = 3599 * kFramesPerSecond;
+
 // The match state back to its start values (part of the game-state reset).
 void ResetMatchState();
 void UpdateMatchRules(ScMusic& music);

@@ -26,7 +26,8 @@ scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBREL_SANITIZE
 echo "== the real window"
 scripts/window-smoke.sh build
 
-# Seed 1 begins a match of every mode within these frames.
+# Seed 1 begins a match of every mode within these frames and reaches every
+# end of a match the soak counts (it fails when one is never reached).
 echo "== soak, under AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build-asan/tambrel-soak --frames 60000 --seed 1
 

@@ -16,6 +16,7 @@
 #include <span>
 
 #include "game/flow.h"
+#include "game/match.h"
 #include "tools/soak/game_state.h"
 
 namespace soak {
@@ -48,11 +49,6 @@ AreaRules MusicRules();
 AreaRules FieldRules();
 AreaRules ConsoleRules();
 AreaRules HudRules();
-
-// The match's two caps: the boss kills counted, and the frames survived in
-// shooting_lp (59:59 on the HUD).
-constexpr int32_t kBossKillCap = 99;
-constexpr int32_t kSurvivalCap = 3599 * 60;
 
 // Shorthands for the tables.
 inline bool Playing(const GameState& s) { return s.flow.screen == kScreenPlaying; }
