@@ -52,7 +52,8 @@ double FiringSpeed(const SpriteObject& turret) {
       return lo + (hi - lo) / n * turret.shotCount;
     case kSpeedFalling:
       return hi - (hi - lo) / n * turret.shotCount;
-    default:
+    case kSpeedFixed:
+    default:  // any other mode flies at the fixed speed
       return lo;
   }
 }

@@ -133,6 +133,14 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out) {
 }
 
 // ------------------------------------------------------------------- PNG
+constexpr size_t kPngSignatureBytes = 8;
+constexpr size_t kPngChunkFrame = 12;  // length, type and CRC around the data
+
+uint32_t Be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
+}
+
 struct PngSource {
   const uint8_t* data;
   size_t size;
@@ -149,6 +157,7 @@ void PngRead(png_structp png, png_bytep dst, png_size_t count) {
 void PngWarning(png_structp, png_const_charp) {}
 
 bool DecodePng(const uint8_t* data, size_t size, DecodedImage& out) {
+  if (!PngChunkSizesFit(data, size)) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -195,6 +204,17 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage& out) {
 }
 
 }  // namespace
+
+bool PngChunkSizesFit(const uint8_t* data, size_t size) {
+  size_t at = kPngSignatureBytes;
+  while (size >= at && size - at >= kPngChunkFrame) {
+    const uint32_t length = Be32(data + at);
+    if (length > size - at - kPngChunkFrame) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += kPngChunkFrame + length;
+  }
+  return false;
+}
 
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& out) {
   out.width = out.height = 0;

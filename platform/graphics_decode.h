@@ -26,4 +26,10 @@ struct DecodedImage {
 // false for a short, corrupt, oversized or unknown file; never exits.
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& out);
 
+// A PNG whose every chunk, up to IEND, fits inside the file. libpng
+// allocates what a text chunk's length claims before it reads the chunk,
+// so without this a few hundred damaged bytes could ask for gigabytes.
+// Exposed for the tests.
+bool PngChunkSizesFit(const uint8_t* data, size_t size);
+
 }  // namespace kitimpl

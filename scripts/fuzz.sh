@@ -68,6 +68,10 @@ for name in 1b 404s bb1; do
   [ -f "$game/sound/$name.wav" ] && "$fuzz/tambrel-ogg-seed" "$game/sound/$name.wav" "$seeds/sound/$name.ogg"
 done
 cp "$game/hiscore.dat" "$game/replay.dat" "$game/battle.dat" "$seeds/datafile/"
+# Inputs that once found a fault, kept so that every run tries them again.
+for t in image sound datafile; do
+  if [ -d "fuzz/regressions/$t" ]; then cp fuzz/regressions/"$t"/* "$seeds/$t/"; fi
+done
 
 # ------------------------------------------------------------------ runs
 mkdir -p "$fuzz/logs"

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/graphics_decode.h"
 #include "platform/headless.h"
 #include "platform/internal.h"
 #include "platform/kit.h"
@@ -301,6 +302,38 @@ TEST_F(Picture, RefusesMissingShortCorruptAndOversizedFiles) {
   EXPECT_GT(good, 0);
   EXPECT_EQ(DrawGraph(0, 0, good, 1), 0);
   EXPECT_EQ(At(0, 0), A);
+}
+
+// Every PNG chunk must fit inside the file before libpng sees it: it would
+// allocate what a damaged text chunk claims (here 2 GB, in a 215-byte file
+// a fuzzer made) before finding the file too short.
+TEST_F(Picture, RefusesAPngChunkLongerThanTheFile) {
+  const std::vector<uint8_t> png = FIXTURE(k_a_png);
+  const std::vector<uint8_t> claims2Gb =
+      fixture::ReadBytes(std::string(TAMBREL_SOURCE_DIR) + "/fuzz/regressions/image/png-text-chunk-claims-2gb.png");
+  ASSERT_EQ(claims2Gb.size(), 215u);
+  std::vector<uint8_t> trailing = png;
+  trailing.insert(trailing.end(), {1, 2, 3});
+  std::vector<uint8_t> noEnd = png;
+  noEnd.resize(png.size() - 12);  // IEND's whole chunk
+  std::vector<uint8_t> oneLonger = png;
+  oneLonger[8 + 3] = static_cast<uint8_t>(oneLonger[8 + 3] + png.size());  // IHDR claims more than is left
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool fits;
+  } cases[] = {
+      {"a whole PNG", png, true},
+      {"bytes after IEND", trailing, true},
+      {"no IEND", noEnd, false},
+      {"IHDR longer than the file", oneLonger, false},
+      {"a text chunk claiming 2 GB", claims2Gb, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kitimpl::PngChunkSizesFit(c.bytes.data(), c.bytes.size()), c.fits);
+    EXPECT_EQ(Load("f.png", c.bytes) != -1, c.fits);
+  }
 }
 
 // ----------------------------------------------------------- see-through
