@@ -14,7 +14,8 @@
 // has words, up to a bound, and is then brought to its end the game's own
 // way. The first bytes also steer the run (they are the DJ's first word and
 // the first best score as well): byte 0 the mode, byte 1 the near-end state
-// the match starts from, byte 2 the scripted pilot.
+// the match starts from and, now and then, a long match; byte 2 the scripted
+// pilot.
 //
 // Every playing frame the DJ and pad 1 must get the words meant for them
 // and the replay cursor must move as the mode moves it; every run must be
@@ -27,6 +28,7 @@
 // down to the kit's calls, still runs.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "field/field.h"
 #include "fuzz/fuzz_support.h"
@@ -58,15 +60,21 @@ constexpr int32_t kReadyFramesShown = 10;
 constexpr int32_t kEndFramesShown = 48;  // the boss's death blast runs its course
 constexpr long kResultFramesShown = 4;
 constexpr long kPlayFramesMax = 240;
-// Title, menu and fade, the match and its result, with room to spare: a run
-// still going after this many frames has a match that never ended.
-constexpr long kFramesMax = 100 + kReadyFramesShown + kPlayFramesMax + kEndMessageFrames + 20;
+// What only a longer match shows (the boss's drift turning at the bottom, a
+// respawned ship's blink running out) comes from one input in sixteen,
+// played this long whatever its length (the DJ idle past its words).
+constexpr long kLongPlayFrames = 960;
+// Title, menu and fades, the match and its result, with room to spare: a
+// run still going after this many frames has a match that never ended.
+constexpr long kFramesMax = 150 + kReadyFramesShown + kLongPlayFrames + kEndMessageFrames;
 
-// Byte 1: states near the ends that a short match would not reach by play.
+// Byte 1: states near the ends that a short match would not reach by play,
+// and in its high bits the long match.
 constexpr uint8_t kBossNearlyDown = 0x01;   // a few hit points left
 constexpr uint8_t kBossLastLife = 0x02;     // its fall ends the match
 constexpr uint8_t kShipLastLife = 0x04;     // the next hit ends the match
 constexpr uint8_t kNearEndlessLoop = 0x08;  // shooting_lp: the recording soon starts over
+constexpr uint8_t kLongMatch = 0xf0;        // all four bits set
 constexpr int32_t kBossHitPointsLeft = 24;
 constexpr int32_t kPlayBeforeLoop = 90;
 
@@ -95,10 +103,11 @@ class Pilot {
     if (frame % kHoldFrames != 0) return held_;
     state_ = state_ * 1664525u + 1013904223u;
     const uint32_t r = state_ >> 8;
-    static constexpr PadState kWays[] = {0,        kPadUp,           kPadDown,           kPadLeft,
-                                         kPadRight, kPadUp | kPadLeft, kPadUp | kPadRight, kPadDown | kPadLeft,
-                                         kPadDown | kPadRight};
-    held_ = kWays[r % 9];
+    static constexpr PadState kWays[] = {
+        0, kPadUp, kPadDown, kPadLeft, kPadRight,
+        kPadUp | kPadLeft, kPadUp | kPadRight, kPadDown | kPadLeft, kPadDown | kPadRight,
+    };
+    held_ = kWays[r % std::size(kWays)];
     if ((r >> 4) % 8 != 0) held_ |= kPadC;
     // A bomb is a press: down for this frame only.
     return (r >> 8) % 32 == 0 ? held_ | kPadB : held_;
@@ -114,7 +123,7 @@ struct Run {
   const uint8_t* data;
   size_t size;
   GameMode mode;
-  uint8_t nearEnds;
+  uint8_t setUp;  // byte 1
   Pilot pilot;
   long endAt;  // the playing frame from which the end is brought on
 
@@ -144,10 +153,10 @@ void PressThroughMenu(const Run& run) {
 
 void StartNearEnds(const Run& run) {
   ReadyTicks = kReadyFrames - kReadyFramesShown;
-  if (run.nearEnds & kBossNearlyDown) FieldPool[kBossSlot].hitPoints = kBossHitPointsLeft;
-  if (run.nearEnds & kBossLastLife) BossLives = 1;
-  if (run.nearEnds & kShipLastLife) ShipLives = 1;
-  if (run.mode == shooting_lp && (run.nearEnds & kNearEndlessLoop)) {
+  if (run.setUp & kBossNearlyDown) FieldPool[kBossSlot].hitPoints = kBossHitPointsLeft;
+  if (run.setUp & kBossLastLife) BossLives = 1;
+  if (run.setUp & kShipLastLife) ShipLives = 1;
+  if (run.mode == shooting_lp && (run.setUp & kNearEndlessLoop)) {
     PlayFrames = kReplayLoopFrames - kPlayBeforeLoop;
     SurvivalFrames = kSurvivalCap - kPlayBeforeLoop;
   }
@@ -189,7 +198,11 @@ void PlayingFrameBegins(Run& run) {
   run.framePlaying = true;
   run.cursorBefore = ReplayCursor;
   run.pad1 = pad1;
-  run.dj = ShootingMode(run.mode) ? WordOf(run.data, run.size, ReplayCursor) : MusicMode(run.mode) ? pad1 : pad2;
+  if (ShootingMode(run.mode)) {
+    run.dj = WordOf(run.data, run.size, ReplayCursor);  // as the game reads it from the file
+  } else {
+    run.dj = MusicMode(run.mode) ? pad1 : pad2;
+  }
   ++run.playing;
 }
 
@@ -201,7 +214,10 @@ void BeginFrame(long frame, void* user) {
     case kScreenTitle:
     case kScreenMenu:
       if (run.playing > 0) {
-        headless::RequestClose();  // back at the title: the run is over
+        // Back at the title: the run is over once its fade has run.
+        if (FadeActive == 0) headless::RequestClose();
+        headless::SetPad(1, 0);
+        headless::SetPad(2, 0);
       } else {
         PressThroughMenu(run);
       }
@@ -248,9 +264,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto byte = [&](size_t i) -> uint8_t { return i < size ? data[i] : 0; };
   Run run{data, size, static_cast<GameMode>(byte(0) % kModes), byte(1), Pilot(byte(2)), 0};
-  long playFrames = static_cast<long>(size / 4) - kReadyFramesShown;
-  if (playFrames < 0) playFrames = 0;
-  if (playFrames > kPlayFramesMax) playFrames = kPlayFramesMax;
+  long playFrames = kLongPlayFrames;
+  if ((run.setUp & kLongMatch) != kLongMatch) {
+    playFrames = static_cast<long>(size / 4) - kReadyFramesShown;
+    if (playFrames < 0) playFrames = 0;
+    if (playFrames > kPlayFramesMax) playFrames = kPlayFramesMax;
+  }
   run.endAt = kReadyFramesShown + playFrames;
 
   // As at a program's start; of what a return to the title does not reset,
