@@ -1,61 +1,254 @@
-// The data files on arbitrary bytes: hiscore.dat read and its best scores
-// drawn on the menu, and replay.dat and battle.dat read and replayed to the
-// DJ frame by frame through the input step and the match rules, as a
-// shooting_pl or a shooting_lp match (endless, so run past its first loop).
-// Every frame the DJ must get the file's word under the cursor (0 past the
-// file's end), and the cursor must stay within the buffer.
+// The data files on arbitrary bytes, played as the game plays them. Each
+// input is written as hiscore.dat, replay.dat and battle.dat, and the real
+// game (GameMain on the headless kit: virtual time, the sequencer's ticks
+// run as the frames end) goes from the title through the menu into one
+// match, plays it, shows its end message and its result screen and is back
+// at the title, where the run closes the window.
+//
+// The input's words are the DJ's: read by the game itself from replay.dat
+// or battle.dat in shooting_pl and shooting_lp, fed as pad 1 in music_rc
+// and music_lp, and as pad 2 in taisen, where the pilot's pad 1 gets the
+// same words with their halves swapped (so the bits each pad reads come
+// from different halves). In the shooting modes a scripted pilot flies,
+// fires and drops bombs. The match plays for as many frames as the input
+// has words, up to a bound, and is then brought to its end the game's own
+// way. The first bytes also steer the run (they are the DJ's first word and
+// the first best score as well): byte 0 the mode, byte 1 the near-end state
+// the match starts from and, now and then, a long match; byte 2 the scripted
+// pilot.
+//
+// Every playing frame the DJ and pad 1 must get the words meant for them
+// and the replay cursor must move as the mode moves it; every run must be
+// back at the title within the frame bound.
+//
+// No pictures or sounds are loaded (the scratch folder holds only the data
+// files): the kit's drawing and mixing of them are the image and sound
+// targets' work, and drawing the full-screen panels alone would make a run
+// tens of times slower. Everything the game decides, and its drawing code
+// down to the kit's calls, still runs.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
+#include "field/field.h"
 #include "fuzz/fuzz_support.h"
 #include "game/flow.h"
 #include "game/match.h"
 #include "game/pads.h"
 #include "game/title_menu.h"
-#include "music/sc_music.h"
+#include "platform/headless.h"
 
 namespace {
 
-// The endless mode loops back to this word once it has read the word
-// before kEndlessLoopEnd; a few hundred frames past the first loop show it.
-constexpr int32_t kEndlessLoopStart = 300;
-constexpr int32_t kEndlessLoopEnd = 11191;
-constexpr long kEndlessFrames = kEndlessLoopEnd + 400;
-// A shooting_pl match ends by its clock within the buffer's length.
-constexpr long kPilotFramesMax = kReplayWords + 1;
-// Most runs stop after the ready message and some play: the frames that
-// follow only repeat them, and whole matches are slow. One run in
-// kWholeMatchEvery plays a whole match.
-constexpr long kShortReplayFrames = 700;
-constexpr uint32_t kWholeMatchEvery = 4;
+// The game's own counts, as the tests use them: the ready and end
+// messages' lengths, the last frame of a clock count, the play after which
+// the endless mode's recording starts over and the word it starts over at,
+// and the longest survival counted.
+constexpr int32_t kReadyFrames = 300;
+constexpr int32_t kEndMessageFrames = 300;
+constexpr int32_t kLastClockTick = 110;
+constexpr int32_t kReplayLoopFrames = 10890;
+constexpr int32_t kReplayLoopStart = 300;
+constexpr int32_t kSurvivalCap = 3599 * 60;
 
-uint32_t WordOf(const uint8_t* data, size_t size, int32_t index) {
+// The frame bound. The ready and end messages freeze the pilot and the
+// turrets and only repeat themselves, so the match starts near the end of
+// its ready message and the end message is cut short once it shows, as a
+// fixture would set them; the result screen is left as a player would,
+// after a look at it.
+constexpr int32_t kReadyFramesShown = 10;
+constexpr int32_t kEndFramesShown = 48;  // the boss's death blast runs its course
+constexpr long kResultFramesShown = 4;
+constexpr long kPlayFramesMax = 240;
+// What only a longer match shows (the boss's drift turning at the bottom, a
+// respawned ship's blink running out) comes from one input in sixteen,
+// played this long whatever its length (the DJ idle past its words).
+constexpr long kLongPlayFrames = 960;
+// Title, menu and fades, the match and its result, with room to spare: a
+// run still going after this many frames has a match that never ended.
+constexpr long kFramesMax = 150 + kReadyFramesShown + kLongPlayFrames + kEndMessageFrames;
+
+// Byte 1: states near the ends that a short match would not reach by play,
+// and in its high bits the long match.
+constexpr uint8_t kBossNearlyDown = 0x01;   // a few hit points left
+constexpr uint8_t kBossLastLife = 0x02;     // its fall ends the match
+constexpr uint8_t kShipLastLife = 0x04;     // the next hit ends the match
+constexpr uint8_t kNearEndlessLoop = 0x08;  // shooting_lp: the recording soon starts over
+constexpr uint8_t kLongMatch = 0xf0;        // all four bits set
+constexpr int32_t kBossHitPointsLeft = 24;
+constexpr int32_t kPlayBeforeLoop = 90;
+
+constexpr int kModes = 5;
+
+uint32_t WordOf(const uint8_t* data, size_t size, long index) {
   const size_t at = static_cast<size_t>(index) * 4;
   if (index < 0 || at + 4 > size) return 0;
   return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
          static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
 }
 
-void Replay(GameMode mode, bool whole, const uint8_t* data, size_t size) {
-  static ScMusic music;  // never started: the rules only pause and play it
-  // What a return to the title resets for a match (the screens' state
-  // aside, which the match sets below).
-  ResetMatchState();
-  ClearReplayBuffer();
-  CurrentMode = mode;
-  ReadReplayFile();
-  CurrentScreen = kScreenPlaying;
-  const long frames = !whole ? kShortReplayFrames : mode == shooting_lp ? kEndlessFrames : kPilotFramesMax;
-  for (long frame = 1; frame <= frames && CurrentScreen == kScreenPlaying; ++frame) {
-    const int32_t cursor = ReplayCursor;
-    ReadPads();
-    if (Input.DjNow != WordOf(data, size, cursor)) fuzz::Violated("the DJ's word is not the file's");
-    UpdateMatchRules(music);
-    if (ReplayCursor < 0 || ReplayCursor > kReplayWords) fuzz::Violated("the replay cursor left the buffer");
-    if (mode == shooting_lp && ReplayCursor != cursor + 1 &&
-        !(cursor + 1 == kEndlessLoopEnd && ReplayCursor == kEndlessLoopStart)) {
-      fuzz::Violated("the endless replay did not move one word or loop");
+uint32_t HalvesSwapped(uint32_t word) { return word << 16 | word >> 16; }
+
+bool AnyEndFlag() { return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag; }
+bool ShootingMode(GameMode mode) { return mode == shooting_pl || mode == shooting_lp; }
+bool MusicMode(GameMode mode) { return mode == music_rc || mode == music_lp; }
+
+// Holds one of the nine ways for eight frames at a time, fires most of the
+// time and now and then drops a bomb.
+class Pilot {
+ public:
+  explicit Pilot(uint8_t seed) : state_(0x9e3779b9u ^ seed) {}
+
+  PadState Next(long frame) {
+    if (frame % kHoldFrames != 0) return held_;
+    state_ = state_ * 1664525u + 1013904223u;
+    const uint32_t r = state_ >> 8;
+    static constexpr PadState kWays[] = {
+        0, kPadUp, kPadDown, kPadLeft, kPadRight,
+        kPadUp | kPadLeft, kPadUp | kPadRight, kPadDown | kPadLeft, kPadDown | kPadRight,
+    };
+    held_ = kWays[r % std::size(kWays)];
+    if ((r >> 4) % 8 != 0) held_ |= kPadC;
+    // A bomb is a press: down for this frame only.
+    return (r >> 8) % 32 == 0 ? held_ | kPadB : held_;
+  }
+
+ private:
+  static constexpr long kHoldFrames = 8;
+  uint32_t state_;
+  PadState held_ = 0;
+};
+
+struct Run {
+  const uint8_t* data;
+  size_t size;
+  GameMode mode;
+  uint8_t setUp;  // byte 1
+  Pilot pilot;
+  long endAt;  // the playing frame from which the end is brought on
+
+  long playing = 0;  // playing frames begun
+  long ending = 0;   // of them, since the end was brought on
+  long result = 0;   // result frames begun
+  // What the frame's checks compare with, set at its top.
+  bool framePlaying = false;
+  int32_t cursorBefore = 0;
+  PadState dj = 0;
+  PadState pad1 = 0;
+};
+
+void PressThroughMenu(const Run& run) {
+  PadState pad1 = 0;
+  // Presses need a released frame between them.
+  if (Input.Pad1Now == 0 && FadeActive == 0) {
+    if (CurrentScreen == kScreenTitle) {
+      pad1 = kPadStart;
+    } else {
+      pad1 = MenuCursor < run.mode ? kPadRight : MenuCursor > run.mode ? kPadLeft : kPadA;
     }
+  }
+  headless::SetPad(1, pad1);
+  headless::SetPad(2, 0);
+}
+
+void StartNearEnds(const Run& run) {
+  ReadyTicks = kReadyFrames - kReadyFramesShown;
+  if (run.setUp & kBossNearlyDown) FieldPool[kBossSlot].hitPoints = kBossHitPointsLeft;
+  if (run.setUp & kBossLastLife) BossLives = 1;
+  if (run.setUp & kShipLastLife) ShipLives = 1;
+  if (run.mode == shooting_lp && (run.setUp & kNearEndlessLoop)) {
+    PlayFrames = kReplayLoopFrames - kPlayBeforeLoop;
+    SurvivalFrames = kSurvivalCap - kPlayBeforeLoop;
+  }
+}
+
+// The clock's last count; in the endless mode, its last life gone; in
+// music_lp, the DJ leaving (a press, so a free frame first).
+void BringEnd(Run& run, PadState& pad1) {
+  const long since = run.ending++;
+  if (run.mode == music_lp) {
+    pad1 = since == 0 ? 0 : kPadStart;
+  } else if (since == 0 && run.mode == shooting_lp) {
+    ShipLives = 0;
+  } else if (since == 0) {
+    Clock = 1;
+    ClockTicks = kLastClockTick;
+  }
+}
+
+void PlayingFrameBegins(Run& run) {
+  if (run.playing == 0) StartNearEnds(run);
+  PadState pad1 = 0, pad2 = 0;
+  if (ShootingMode(run.mode)) {
+    pad1 = run.pilot.Next(run.playing);
+  } else if (MusicMode(run.mode)) {
+    pad1 = WordOf(run.data, run.size, run.playing);
+  } else {
+    pad2 = WordOf(run.data, run.size, run.playing);
+    pad1 = HalvesSwapped(pad2);
+  }
+  if (AnyEndFlag()) {
+    if (EndTicks < kEndMessageFrames - kEndFramesShown) EndTicks = kEndMessageFrames - kEndFramesShown;
+  } else if (ReadyFlag == 0 && run.playing >= run.endAt) {
+    BringEnd(run, pad1);
+  }
+  headless::SetPad(1, pad1);
+  headless::SetPad(2, pad2);
+
+  run.framePlaying = true;
+  run.cursorBefore = ReplayCursor;
+  run.pad1 = pad1;
+  if (ShootingMode(run.mode)) {
+    run.dj = WordOf(run.data, run.size, ReplayCursor);  // as the game reads it from the file
+  } else {
+    run.dj = MusicMode(run.mode) ? pad1 : pad2;
+  }
+  ++run.playing;
+}
+
+void BeginFrame(long frame, void* user) {
+  Run& run = *static_cast<Run*>(user);
+  run.framePlaying = false;
+  if (frame > kFramesMax) fuzz::Violated("the match did not come back to the title within the frame bound");
+  switch (CurrentScreen) {
+    case kScreenTitle:
+    case kScreenMenu:
+      if (run.playing > 0) {
+        // Back at the title: the run is over once its fade has run.
+        if (FadeActive == 0) headless::RequestClose();
+        headless::SetPad(1, 0);
+        headless::SetPad(2, 0);
+      } else {
+        PressThroughMenu(run);
+      }
+      break;
+    case kScreenPlaying:
+      PlayingFrameBegins(run);
+      break;
+    case kScreenResult:
+      headless::SetPad(1, ++run.result > kResultFramesShown ? kPadStart : 0);
+      headless::SetPad(2, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void EndFrame(long, void* user) {
+  const Run& run = *static_cast<Run*>(user);
+  if (ReplayCursor < 0 || ReplayCursor > kReplayWords) fuzz::Violated("the replay cursor left the buffer");
+  if (!run.framePlaying) return;
+  if (Input.DjNow != run.dj) fuzz::Violated("the DJ's word is not the input's");
+  if (Input.Pad1Now != run.pad1) fuzz::Violated("pad 1 is not the input's");
+  const int32_t moved = ReplayCursor - run.cursorBefore;
+  if (ShootingMode(run.mode) || run.mode == music_rc) {
+    const bool loop = run.mode == shooting_lp && ReplayCursor == kReplayLoopStart && PlayFrames == 0;
+    if (moved != 1 && !loop) fuzz::Violated("the replay cursor did not move one word or loop");
+  } else if (moved != 0) {
+    fuzz::Violated("the replay cursor moved in a mode without a recording");
+  }
+  if (run.mode == music_rc && ReplayWords[ReplayCursor - 1] != run.dj) {
+    fuzz::Violated("the recording did not keep the DJ's word");
   }
 }
 
@@ -63,22 +256,33 @@ void Replay(GameMode mode, bool whole, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::EnterScratchFolder();
-  fuzz::StartHeadlessKit();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* name : {"hiscore.dat", "replay.dat", "battle.dat"}) fuzz::WriteFile(name, data, size);
 
-  BestScores[0] = BestScores[1] = 0;
-  ReadHiscoreFile();
-  for (int32_t entry : {0, 1}) {
-    MenuCursor = entry;
-    DrawMenuHiscore();
+  const auto byte = [&](size_t i) -> uint8_t { return i < size ? data[i] : 0; };
+  Run run{data, size, static_cast<GameMode>(byte(0) % kModes), byte(1), Pilot(byte(2)), 0};
+  long playFrames = kLongPlayFrames;
+  if ((run.setUp & kLongMatch) != kLongMatch) {
+    playFrames = static_cast<long>(size / 4) - kReadyFramesShown;
+    if (playFrames < 0) playFrames = 0;
+    if (playFrames > kPlayFramesMax) playFrames = kPlayFramesMax;
   }
+  run.endAt = kReadyFramesShown + playFrames;
 
-  // One match a run: which one, and how long, follows from the input.
-  const uint32_t h = fuzz::Hash(data, size);
-  Replay(h & 1 ? shooting_lp : shooting_pl, (h >> 1) % kWholeMatchEvery == 0, data, size);
+  // As at a program's start; of what a return to the title does not reset,
+  // only the pad latch and the console's last step matter to a run.
+  Input = InputLatch{};
+  LastConsoleStep = 0;
+  headless::FrameHooks hooks;
+  hooks.beginFrame = BeginFrame;
+  hooks.endFrame = EndFrame;
+  hooks.user = &run;
+  headless::Enable(hooks);
+  if (GameMain() != 0) fuzz::Violated("the game did not start");
+  headless::Disable();
+  if (run.playing == 0) fuzz::Violated("no match was played");
   return 0;
 }

@@ -4,7 +4,11 @@
 # the given number of seconds each:
 #   image     the image loader (BMP, JPEG, PNG), then every kind of draw
 #   sound     the sound loader (WAV, Ogg Vorbis), then playing and mixing
-#   datafile  hiscore.dat, replay.dat and battle.dat read and replayed
+#   datafile  hiscore.dat, replay.dat and battle.dat, read by the real game
+#             on the headless kit, their words played as the DJ's input (in
+#             taisen the pilot's too) through a short match of the mode the
+#             first byte picks: menu, battle field, console, end message,
+#             result screen and back to the title
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 20 s, every target)
 #
