@@ -42,14 +42,12 @@ namespace {
 
 // The game's own counts, as the tests use them: the ready and end
 // messages' lengths, the last frame of a clock count, the play after which
-// the endless mode's recording starts over and the word it starts over at,
-// and the longest survival counted.
+// the endless mode's recording starts over and the word it starts over at.
 constexpr int32_t kReadyFrames = 300;
 constexpr int32_t kEndMessageFrames = 300;
 constexpr int32_t kLastClockTick = 110;
 constexpr int32_t kReplayLoopFrames = 10890;
 constexpr int32_t kReplayLoopStart = 300;
-constexpr int32_t kSurvivalCap = 3599 * 60;
 
 // The frame bound. The ready and end messages freeze the pilot and the
 // turrets and only repeat themselves, so the match starts near the end of
