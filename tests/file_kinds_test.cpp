@@ -40,7 +40,7 @@ constexpr unsigned kHangGuardSeconds = 60;
 const char* gGuardedCase = "";
 
 void OnHang(int) {
-  const char message[] = "blocked reading a special file: ";
+  const char message[] = "blocked reading a name that is not a plain file: ";
   (void)!write(2, message, sizeof message - 1);
   (void)!write(2, gGuardedCase, std::strlen(gGuardedCase));
   (void)!write(2, "\n", 1);
@@ -172,7 +172,7 @@ TEST(ReadPlainFile, LengthLimit) {
 
 // Each of the game's readers, on a name of each kind: the plain file is
 // taken, everything else is unreadable as a whole.
-TEST(SpecialFiles, EveryReaderTakesOnlyAPlainFile) {
+TEST(FileKinds, EveryReaderTakesOnlyAPlainFile) {
   struct Reader {
     const char* name;
     std::vector<uint8_t> plainBytes;
@@ -186,7 +186,7 @@ TEST(SpecialFiles, EveryReaderTakesOnlyAPlainFile) {
       {"data file", {1, 0, 0, 0, 2, 0, 0, 0},
        [](const char* path) {
          uint32_t words[2] = {7, 7};
-         return ReadWordFile(path, words, 2) == kWordFileUnreadable && words[0] == 7 && words[1] == 7;
+         return ReadWordFile(path, words, 2) == kFileUnreadable && words[0] == 7 && words[1] == 7;
        }},
   };
   headless::Enable();
@@ -266,7 +266,7 @@ DriverRun RunDriverIn(const fs::path& work, GameMode mode) {
 // For every file the game reads and every kind of name in its place, the
 // driver runs its frames into the match that reads the file; the data
 // files then hold their defaults, and nothing is written over them.
-TEST(SpecialFiles, TheGameRunsOnPastEveryKind) {
+TEST(FileKinds, TheGameRunsOnPastEveryKind) {
   const std::vector<GameFile> files = {
       {"image/bg/tb_title.jpg", shooting_pl, {}},
       {"image/player01.bmp", shooting_pl, {}},
