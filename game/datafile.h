@@ -7,18 +7,13 @@
 
 #include "platform/kit.h"
 
-// ReadWordFile's answers when it read nothing: there is no file by that
-// name, or there is something by that name that cannot be read (no
-// permission, an I/O error, or not a plain file: a folder, a pipe, a
-// device). Only the first means the file is missing.
-constexpr long kWordFileMissing = kFileMissing;
-constexpr long kWordFileUnreadable = kFileUnreadable;
-
 // Reads up to maxWords words from the start of the file into words. Words
 // the file does not hold are left untouched; bytes past maxWords words and
 // a trailing partial word are ignored. Returns the number of whole words
-// read, or kWordFileMissing or kWordFileUnreadable, and then words is left
-// wholly untouched.
+// read, or, when it read nothing, the kit's kFileMissing (no file by that
+// name: the only answer that means the file is missing) or kFileUnreadable
+// (no permission, an I/O error, or not a plain file), and then words is
+// left wholly untouched.
 long ReadWordFile(const char* path, uint32_t* words, size_t maxWords);
 
 // Replaces the file with count words, following the file's own permissions:

@@ -197,7 +197,7 @@ void ReadHiscoreFile() {
   // ignored rather than half-filled.
   uint32_t words[2] = {static_cast<uint32_t>(BestScores[0]), static_cast<uint32_t>(BestScores[1])};
   const long read = ReadWordFile(kHiscorePath, words, 2);
-  HiscoreFileUnreadable = read == kWordFileUnreadable;
+  HiscoreFileUnreadable = read == kFileUnreadable;
   if (read <= 0) return;
   BestScores[0] = static_cast<int32_t>(words[0]);
   BestScores[1] = static_cast<int32_t>(words[1]);

@@ -104,10 +104,10 @@ bool WriteWav(const std::string& path) {
   std::memcpy(header + 36, "data", 4);
   put32(40, dataBytes);
   int error = 0;
-  if (std::fwrite(header, 1, sizeof header, f) != sizeof header) error = errno ? errno : EIO;
+  if (std::fwrite(header, 1, sizeof header, f) != sizeof header) error = LastWriteError();
   // Samples are little-endian in the file, as on the machines we build for.
   if (error == 0 && dataBytes > 0 && std::fwrite(data, 1, dataBytes, f) != dataBytes) {
-    error = errno ? errno : EIO;
+    error = LastWriteError();
   }
   return kitimpl::FinishOutputFile(f, path.c_str(), error);
 }

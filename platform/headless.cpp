@@ -26,7 +26,7 @@ bool FinishOutputFile(FILE* f, const char* path, int error) {
   struct stat status;
   const bool regular = fstat(fileno(f), &status) == 0 && S_ISREG(status.st_mode);
   // Bytes still buffered meet a full disk only here.
-  if (std::fclose(f) != 0 && error == 0) error = errno ? errno : EIO;
+  if (std::fclose(f) != 0 && error == 0) error = headless::LastWriteError();
   if (error == 0) return true;
   if (regular) std::remove(path);
   errno = error;
@@ -36,6 +36,8 @@ bool FinishOutputFile(FILE* f, const char* path, int error) {
 }  // namespace kitimpl
 
 namespace headless {
+
+int LastWriteError() { return errno ? errno : EIO; }
 
 using kitimpl::Headless;
 
@@ -82,7 +84,7 @@ void PngWarning(png_structp, png_const_charp) {}
 void PngWrite(png_structp png, png_bytep data, size_t size) {
   PngSink& sink = *static_cast<PngSink*>(png_get_io_ptr(png));
   if (std::fwrite(data, 1, size, sink.file) != size) {
-    sink.error = errno ? errno : EIO;
+    sink.error = headless::LastWriteError();
     png_error(png, "write failed");
   }
 }
@@ -90,7 +92,7 @@ void PngWrite(png_structp png, png_bytep data, size_t size) {
 void PngFlush(png_structp png) {
   PngSink& sink = *static_cast<PngSink*>(png_get_io_ptr(png));
   if (std::fflush(sink.file) != 0) {
-    sink.error = errno ? errno : EIO;
+    sink.error = headless::LastWriteError();
     png_error(png, "flush failed");
   }
 }

@@ -55,6 +55,10 @@ int64_t NowNs();
 // The 480x272 picture as 0x00RRGGBB words, row-major, valid after KitInit.
 const uint32_t* Pixels();
 
+// The reason for an output call that has just failed: errno, or EIO when
+// the call left errno at 0 (stdio need not set it). Never 0.
+int LastWriteError();
+
 // SavePng and WriteWav return false when the file cannot be opened, written
 // in full or closed; errno then holds the reason, and a regular file they
 // cut short is removed.

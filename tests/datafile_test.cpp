@@ -206,10 +206,10 @@ struct ReadCase {
 // read says so, and leaves the words as they were.
 TEST(ReadWordFile, TellsAMissingFileFromAnUnreadableOne) {
   const ReadCase cases[] = {
-      {"no file", [] {}, kWordFileMissing},
-      {"no permissions", [] { WriteOld(kName, 0); }, kWordFileUnreadable},
-      {"write-only", [] { WriteOld(kName, 0200); }, kWordFileUnreadable},
-      {"a folder", [] { fs::create_directory(kName); }, kWordFileUnreadable},
+      {"no file", [] {}, kFileMissing},
+      {"no permissions", [] { WriteOld(kName, 0); }, kFileUnreadable},
+      {"write-only", [] { WriteOld(kName, 0200); }, kFileUnreadable},
+      {"a folder", [] { fs::create_directory(kName); }, kFileUnreadable},
       {"a readable file", [] { WriteOld(kName, 0444); }, 2},
   };
   for (const ReadCase& c : cases) {

@@ -201,8 +201,6 @@ void OutputFailed(Run& run, const std::string& path, int error) {
 void StateFailed(Run& run) { OutputFailed(run, run.options.statePath, run.stateError); }
 
 // The reason for a stdio call that has just failed.
-int LastError() { return errno ? errno : EIO; }
-
 void EndFrame(long frame, void* user) {
   Run& run = *static_cast<Run*>(user);
   // Lines after a lost one would leave a gap a reader cannot see.
@@ -221,8 +219,8 @@ void EndFrame(long frame, void* user) {
 void CloseState(Run& run) {
   if (!run.state) return;
   const bool lineLost = run.stateError != 0;
-  if (!lineLost && std::fflush(run.state) != 0) run.stateError = LastError();
-  if (std::fclose(run.state) != 0 && run.stateError == 0) run.stateError = LastError();
+  if (!lineLost && std::fflush(run.state) != 0) run.stateError = headless::LastWriteError();
+  if (std::fclose(run.state) != 0 && run.stateError == 0) run.stateError = headless::LastWriteError();
   run.state = nullptr;
   if (!lineLost && run.stateError != 0) StateFailed(run);
 }
@@ -246,7 +244,7 @@ int main(int argc, char** argv) {
   if (!options.statePath.empty()) {
     run.state = std::fopen(options.statePath.c_str(), "w");
     if (!run.state) {
-      run.stateError = LastError();
+      run.stateError = headless::LastWriteError();
       StateFailed(run);
     }
   }

@@ -2,9 +2,10 @@
 // frame's work. Each area of the game adds its own fields.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+
+#include "platform/headless.h"
 
 // One line, ended when it goes out of scope. error, when given, receives the
 // errno of the first write that fails and keeps it across lines, so that the
@@ -33,7 +34,7 @@ class JsonLine {
   }
   // fputc, fputs and fprintf return a negative number exactly when they fail.
   void Check(int result) {
-    if (result < 0 && error_ && *error_ == 0) *error_ = errno ? errno : EIO;
+    if (result < 0 && error_ && *error_ == 0) *error_ = headless::LastWriteError();
   }
   FILE* out_;
   int* error_;

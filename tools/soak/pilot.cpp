@@ -15,10 +15,29 @@ constexpr PadState kFireBit = kPadC;
 constexpr PadState kBombBit = kPadB;
 
 // Where the ship's hit box and a bullet's sit, as centres from the objects'
-// corners, and how close the centres come before the boxes meet.
-constexpr double kCoreX = 22, kCoreY = 12;
-constexpr double kBulletCentre = 6;
-constexpr double kMeetX = 6 + 2, kMeetY = 4 + 2;
+// corners, and how close the centres come before the boxes meet; taken from
+// the templates, so that the pilot dodges the boxes the game tests.
+struct Boxes {
+  double coreX, coreY;      // the ship's box centre
+  double coreRight;         // the right edge of the ship's box
+  double bulletX, bulletY;  // a bullet's box centre
+  double meetX, meetY;      // half the two boxes' widths and heights
+};
+Boxes HitBoxesOf(const HitBox& ship, const HitBox& bullet) {
+  Boxes b;
+  b.coreX = ship.offsetX + ship.width / 2.0;
+  b.coreY = ship.offsetY + ship.height / 2.0;
+  b.coreRight = ship.offsetX + ship.width;
+  b.bulletX = bullet.offsetX + bullet.width / 2.0;
+  b.bulletY = bullet.offsetY + bullet.height / 2.0;
+  b.meetX = (ship.width + bullet.width) / 2.0;
+  b.meetY = (ship.height + bullet.height) / 2.0;
+  return b;
+}
+const Boxes& TemplateBoxes() {
+  static const Boxes boxes = HitBoxesOf(ShipTemplate.hitBoxes[0], BulletTemplate.hitBoxes[0]);
+  return boxes;
+}
 
 // Bullets fly at most 4 pixels a frame and the ship 2: nothing further off
 // than this can reach the ship within the frames looked ahead.
@@ -32,8 +51,6 @@ constexpr double kSlackPerFrame = 1;
 // The ship's top edge this far under the boss's puts its shots through the
 // middle box, where they hurt most.
 constexpr double kLineUpY = 36;
-// The right edge of the ship's hit box, from its corner.
-constexpr double kCoreRight = 28;
 
 struct Threat {
   double x, y, dx, dy;  // the bullet's hit-box centre and its move per frame
@@ -61,7 +78,7 @@ int SeeThreats(double coreX, double coreY) {
   for (int32_t slot = kFirstBulletSlot; slot < kFieldPoolSize && seen < kMostThreats; ++slot) {
     const SpriteObject& b = FieldPool[slot];
     if (b.inUse != 1 || b.kind != kKindBullet || b.selector != kBulletFlying) continue;
-    const double x = b.preciseX + kBulletCentre, y = b.preciseY + kBulletCentre;
+    const double x = b.preciseX + TemplateBoxes().bulletX, y = b.preciseY + TemplateBoxes().bulletY;
     if (std::fabs(x - coreX) > kFarthestThreat || std::fabs(y - coreY) > kFarthestThreat) continue;
     Threats[seen++] = {x, y, b.dirX * b.speed1, b.dirY * b.speed1};
   }
@@ -78,16 +95,18 @@ double Safety(const SpriteObject& ship, const SpriteObject& boss, const Move& m,
   for (const HitBox& box : boss.hitBoxes) {
     if (box.width > 0) bossLeft = std::min(bossLeft, static_cast<double>(boss.x + box.offsetX));
   }
+  const Boxes& box = TemplateBoxes();
   double x = ship.preciseX, y = ship.preciseY;
   double worst = kSafe;
   for (int t = 1; t <= kLookAhead; ++t) {
     x = std::clamp(x + m.dx * step, 0.0, maxX);
     y = std::clamp(y + m.dy * step, 0.0, maxY);
-    worst = std::min(worst, bossLeft - (x + kCoreRight) + kSlackPerFrame * (t - 1));
-    const double cx = x + kCoreX, cy = y + kCoreY;
+    worst = std::min(worst, bossLeft - (x + box.coreRight) + kSlackPerFrame * (t - 1));
+    const double cx = x + box.coreX, cy = y + box.coreY;
     for (int i = 0; i < threats; ++i) {
       const Threat& b = Threats[i];
-      const double clear = std::max(std::fabs(b.x + b.dx * t - cx) - kMeetX, std::fabs(b.y + b.dy * t - cy) - kMeetY);
+      const double clear =
+          std::max(std::fabs(b.x + b.dx * t - cx) - box.meetX, std::fabs(b.y + b.dy * t - cy) - box.meetY);
       worst = std::min(worst, clear + kSlackPerFrame * (t - 1));
     }
   }
@@ -109,7 +128,7 @@ PadState Pilot::Steer(bool fire) {
   // tap of fire a frame without it.
   const PadState last = Input.Pad1Now;
   const bool fireNow = fire && !(tapFire_ && (last & kFireBit));
-  const int threats = SeeThreats(ship.preciseX + kCoreX, ship.preciseY + kCoreY);
+  const int threats = SeeThreats(ship.preciseX + TemplateBoxes().coreX, ship.preciseY + TemplateBoxes().coreY);
   const double targetX = holdX_;
   const double targetY = std::clamp(boss.y + kLineUpY, 0.0, static_cast<double>(kScreenHeight - ship.height));
 
