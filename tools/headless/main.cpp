@@ -228,6 +228,7 @@ void CloseState(Run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreWriteSignals();
   Run run;
   run.options = ParseArguments(argc, argv);
   const Options& options = run.options;
