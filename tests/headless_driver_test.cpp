@@ -357,6 +357,8 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
       {"a relative output from a deleted folder", "mkdir gone && cd gone && rmdir ../gone",
        "$W --frames 1 --state state.jsonl", ">/dev/null", 2, "cannot tell where state.jsonl is",
        "[ ! -e \"$G/state.jsonl\" ]"},
+      {"no room for a private game folder", "export TMPDIR=\"$PWD/none\"", "--frames 1", ">/dev/null", 2,
+       "cannot make the private game folder: " + (fs::current_path() / "row/none").string(), "[ ! -e none ]"},
   };
   const fs::path row = folder_.path() / "row";
   for (const Case& c : cases) {
@@ -378,6 +380,52 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
       EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
   }
+}
+
+// Without --workdir a run plays as it would in the game folder it finds,
+// and writes nothing there: a whole music_rc match, which saves its
+// recording, leaves the folder as it was and no private folder behind.
+TEST_F(HeadlessDriver, WithoutAWorkdirItWritesNothingIntoTheGameFolder) {
+  const fs::path found = folder_.path() / "found";
+  const fs::path tmp = folder_.path() / "tmp";
+  fs::create_directories(tmp);
+  fs::create_directories(found);
+  for (const char* name : {"image", "sound"}) {
+    fs::copy(fs::path(TAMBREL_GAME_DIR) / name, found / name, fs::copy_options::recursive);
+  }
+  fixture::WriteWords(found / "hiscore.dat", {1234, 5678});
+  fixture::WriteWords(found / "replay.dat", std::vector<uint32_t>(kReplayWords, 0x5A000000));
+  auto listing = [&found] {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(found)) {
+      files.push_back(entry.path().string() + " " +
+                      (entry.is_regular_file() ? ReadFile(entry.path()) : std::string("folder")));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const std::vector<std::string> before = listing();
+
+  // Space on the title, the cursor to music_rc and A; the match's 11,590
+  // recorded frames; its end saves replay.dat.
+  std::vector<uint32_t> pad(11700, 0);
+  pad[1] = kPadStart;
+  pad[2] = pad[4] = kPadRight;
+  pad[6] = kPadA;
+  WritePadFile(Path("pad1.bin"), pad);
+  const std::string line = "cd " + headlessrun::Quote(found.string()) + " && TMPDIR=" +
+                           headlessrun::Quote(tmp.string()) + " " + headlessrun::Quote(TAMBREL_HEADLESS) +
+                           " --seed 7 --frames 11700 --pad1 " + headlessrun::Quote(Path("pad1.bin")) +
+                           " --state " + headlessrun::Quote(Path("state.jsonl"));
+  ASSERT_EQ(std::system(line.c_str()), 0);
+
+  const std::vector<StateLine> lines = ReadStateLines(Path("state.jsonl"));
+  ASSERT_EQ(lines.size(), 11700u);
+  EXPECT_EQ(lines[0].values.at("BestScores"), (std::vector<long long>{1234, 5678})) << "the folder's best scores";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const StateLine& l) { return l["RecordEndFlag"] == 1; }))
+      << "the recording was never ended, so never saved";
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the private folder is left behind";
 }
 
 // A state line lost by a call that leaves errno alone (a memory stream

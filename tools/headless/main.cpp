@@ -14,6 +14,7 @@
 #include "platform/kit.h"
 #include "tools/headless/options.h"
 #include "tools/headless/outputs.h"
+#include "tools/headless/private_folder.h"
 
 namespace {
 
@@ -54,10 +55,8 @@ int main(int argc, char** argv) {
   run.pad1 = ReadPadScript(options.pad1Path, options);
   run.pad2 = ReadPadScript(options.pad2Path, options);
 
-  // With no folder given it looks for one as the game does, and like the
-  // game runs on without one, having said so.
   if (options.workdir.empty()) {
-    EnterGameFolder();
+    EnterPrivateGameFolder();
   } else if (chdir(options.workdir.c_str()) != 0) {
     Fail("cannot enter " + options.workdir + ": " + std::strerror(errno));
   }
