@@ -338,8 +338,10 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
       {"a screenshot through a link, cut short", "ln -s target.png link.png && ulimit -f 1",
        "$W --frames 1 --screenshot 1:link.png", ">/dev/null", 3, "link.png" + link,
        "[ -L link.png ] && [ -f target.png ]"},
-      {"a screenshot to /dev/stdout, a file, cut short", "ulimit -f 1", "$W --frames 1 --screenshot 1:/dev/stdout",
-       ">out.png", 3, "/dev/stdout" + link, "[ -L /dev/stdout ] && [ -f out.png ]"},
+      // As /dev/stdout is, but the row's own: a fault here must not take
+      // the machine's /dev/stdout with it.
+      {"a screenshot to a link to stdout, a file, cut short", "ln -s /proc/self/fd/1 stdout && ulimit -f 1",
+       "$W --frames 1 --screenshot 1:stdout", ">out.png", 3, "stdout" + link, "[ -L stdout ] && [ -f out.png ]"},
       {"a screenshot past --frames", "", "$W --frames 10 --screenshot 20:x.png", ">/dev/null", 2,
        "x.png lies past --frames 10", "[ ! -e x.png ]"},
       {"a screenshot after the run's Escape", "", "$W --escape-at 3 --screenshot 5:x.png", ">/dev/null", 3,
