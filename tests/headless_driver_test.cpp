@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -400,8 +401,10 @@ TEST_F(HeadlessDriver, WithoutAWorkdirItWritesNothingIntoTheGameFolder) {
   auto listing = [&found] {
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(found)) {
+      // A digest, so that a difference shows as a line, not as the files.
       files.push_back(entry.path().string() + " " +
-                      (entry.is_regular_file() ? ReadFile(entry.path()) : std::string("folder")));
+                      (entry.is_regular_file() ? std::to_string(std::hash<std::string>{}(ReadFile(entry.path())))
+                                               : std::string("folder")));
     }
     std::sort(files.begin(), files.end());
     return files;
