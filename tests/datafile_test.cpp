@@ -4,7 +4,9 @@
 // ordinary_user.h), so that the permissions mean what they say.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +268,41 @@ TEST(SaveWordFile, RemovesOnlyWhatAKilledSaveLeft) {
   EXPECT_TRUE(found.holdsNew);
   for (size_t i = 0; i < kCount; ++i) EXPECT_EQ(found.kept[i], beside[i].kept) << beside[i].what;
   EXPECT_TRUE(found.linkedKept) << "the file a link by a temporary's name leads to";
+}
+
+struct LimitCase {
+  const char* name;
+  bool oldFile;
+  rlim_t limit;  // bytes a file may reach
+};
+
+// Under a limit on the size of the files the game may write (ulimit -f),
+// with its signal ignored as the game does, a save fails as a write fails:
+// the old file stays whole and nothing is left beside it.
+TEST(SaveWordFile, AFileSizeLimitFailsTheSave) {
+  const LimitCase cases[] = {
+      {"no room at all", true, 0},
+      {"room for half the file", true, 4},
+      {"no file yet", false, 0},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::ScratchFolder folder;
+    Found found{};
+    ASSERT_TRUE(fixture::AsOrdinaryUser<Found>(found, [&c] {
+      if (c.oldFile) WriteOld(kName, 0644);
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{c.limit, c.limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
+      return Look(SaveWordFile(kName, kNew.data(), kNew.size()));
+    }));
+    EXPECT_FALSE(found.answer);
+    EXPECT_FALSE(found.temporaryLeft);
+    EXPECT_EQ(found.exists, c.oldFile);
+    if (c.oldFile) {
+      EXPECT_EQ(found.Content(), Bytes(kOld));
+    }
+  }
 }
 
 struct ReadCase {
