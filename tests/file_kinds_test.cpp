@@ -29,6 +29,7 @@
 #include "platform/kit.h"
 #include "tests/fixture_files.h"
 #include "tests/headless_driver.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -205,6 +206,55 @@ TEST(FileKinds, EveryReaderTakesOnlyAPlainFile) {
   }
   KitEnd();
   headless::Disable();
+}
+
+// ------------------------------------------------------------ the one writer
+
+// A save over a name of each kind, as a player (not root, who could write
+// into /dev): a plain file gets the words; anything else stays what it was,
+// through a link too, and the save leaves nothing beside it.
+TEST(FileKinds, ASaveReplacesOnlyAPlainFile) {
+  const std::vector<uint32_t> oldWords = {1, 2}, newWords = {3, 4};
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    fixture::ScratchFolder folder;
+    struct Found {
+      bool made;
+      bool saved;
+      mode_t typeBefore, typeAfter;              // of the name itself
+      mode_t targetTypeBefore, targetTypeAfter;  // through a link
+      bool holdsNew;
+      bool sameNames;  // the folder holds the same names afterwards
+    } found{};
+    HangGuard guard(kind.name);
+    ASSERT_TRUE(fixture::AsOrdinaryUser<Found>(found, [&] {
+      Found f{};
+      auto names = [] {
+        std::vector<std::string> all;
+        for (const auto& entry : fs::directory_iterator(".")) all.push_back(entry.path().filename().string());
+        std::sort(all.begin(), all.end());
+        return all;
+      };
+      kind.make("f", fixture::WordBytes(oldWords));
+      struct stat st {};
+      f.made = lstat("f", &st) == 0;
+      f.typeBefore = st.st_mode & S_IFMT;
+      f.targetTypeBefore = stat("f", &st) == 0 ? st.st_mode & S_IFMT : 0;
+      const std::vector<std::string> before = names();
+      f.saved = SaveWordFile("f", newWords.data(), newWords.size());
+      f.typeAfter = lstat("f", &st) == 0 ? st.st_mode & S_IFMT : 0;
+      f.targetTypeAfter = stat("f", &st) == 0 ? st.st_mode & S_IFMT : 0;
+      f.holdsNew = f.typeAfter == S_IFREG && fixture::ReadWords("f") == newWords;
+      f.sameNames = names() == before;
+      return f;
+    }));
+    ASSERT_TRUE(found.made);
+    EXPECT_EQ(found.saved, kind.plain);
+    EXPECT_EQ(found.holdsNew, kind.plain);
+    EXPECT_EQ(found.typeAfter, found.typeBefore);
+    EXPECT_EQ(found.targetTypeAfter, found.targetTypeBefore);
+    EXPECT_TRUE(found.sameNames) << "a temporary file was left, or the name was replaced";
+  }
 }
 
 // ------------------------------------------------------------ the whole game
