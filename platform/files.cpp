@@ -30,6 +30,13 @@ bool ReadUpTo(int fd, size_t sizeHint, size_t limit, std::vector<uint8_t>& bytes
   return true;
 }
 
+// A plain file is read blocking: a network or FUSE file system that honours
+// O_NONBLOCK could otherwise answer a read with EAGAIN.
+bool ClearNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 }  // namespace
 
 long ReadPlainFile(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes, LongerFile longer) {
@@ -42,7 +49,7 @@ long ReadPlainFile(const char* path, std::vector<uint8_t>& bytes, size_t maxByte
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kFileMissing : kFileUnreadable;
   struct stat st;
   long result = kFileUnreadable;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ClearNonBlocking(fd)) {
     const size_t size = static_cast<size_t>(st.st_size);
     const bool refuseLonger = longer == LongerFile::kRefuse;
     // A file already longer than allowed is refused unread. One that grows
