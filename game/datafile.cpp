@@ -122,8 +122,8 @@ void RemoveIfLeftover(int folder, const char* name) {
   int fd = openat(folder, name, O_RDONLY | kOpenFlags);
   if (fd < 0 && errno == EACCES) fd = openat(folder, name, O_WRONLY | kOpenFlags);  // a write-only file
   if (fd < 0) return;
-  // Still the name of the file locked: a save that removed it and made
-  // another by the same name would hold that one's lock.
+  // The name must still be that of the file locked: had it been removed and
+  // made again since, the new file would be another save's, under its lock.
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(folder, name, fd)) {
     unlinkat(folder, name, 0);
   }

@@ -353,7 +353,8 @@ DriverRun RunDriverIn(const fs::path& work, GameMode mode) {
 
 // For every file the game reads and every kind of name in its place, the
 // driver runs its frames into the match that reads the file; the data
-// files then hold their defaults, and nothing is written over them.
+// files then hold their defaults, and what stood there still does. (These
+// frames end before any save: a save over each kind is tried above.)
 TEST(FileKinds, TheGameRunsOnPastEveryKind) {
   const std::vector<GameFile> files = {
       {"image/bg/tb_title.jpg", shooting_pl, {}},
