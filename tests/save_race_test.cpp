@@ -10,11 +10,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,10 +32,12 @@ constexpr size_t kFileBytes = 8;
 
 // Saver s saves {s, n} at its n-th save; the first file is saver 0's.
 // Exits 0 when every save said it saved, else 1; with saves < 0 it saves
-// until it is killed.
+// until it is killed, at the latest when the test dies.
 pid_t StartSaver(uint32_t id, long saves) {
   const pid_t pid = fork();
+  if (pid < 0) std::abort();  // a pid of -1 must never reach kill()
   if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   bool allSaved = true;
   for (long n = 0; saves < 0 || n < saves; ++n) {
     const uint32_t words[2] = {id, static_cast<uint32_t>(n)};
@@ -93,6 +97,8 @@ void WriteFirstFile() {
 
 constexpr long kSavesEach = 1000;
 
+// Two games saving over and over while a third looks: every look finds a
+// whole file, every save says it saved, and nothing is left beside it.
 TEST(SaveRace, ConcurrentSavesAlwaysLeaveAWholeFile) {
   fixture::ScratchFolder folder;
   WriteFirstFile();
