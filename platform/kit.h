@@ -46,7 +46,8 @@ int PresentFrame();
 constexpr long kFileMissing = -1;     // nothing by that name
 constexpr long kFileUnreadable = -2;  // not a plain file, no permission, an I/O error, too long
 enum class LongerFile {
-  kRefuse,     // a file longer than maxBytes is unreadable (a picture, a sound)
+  kRefuse,     // a file longer than maxBytes is unreadable, and refused by its
+               // size before any of it is read (a picture, a sound)
   kTakeStart,  // its first maxBytes are read (a data file of fixed length)
 };
 // Reads the file at path into bytes, at most maxBytes of it. Returns the

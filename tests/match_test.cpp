@@ -1,6 +1,8 @@
 // Match rules: the opening messages, the clock, every mode's end conditions,
 // the end message, the scores, the result screen and hiscore.dat.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -675,6 +677,14 @@ TEST(HiscoreFile, AFileThatCannotBeReadOrWrittenIsNeverWrittenOver) {
        },
        {300, 400}, LittleEndian({33000, 400})},
       {"a folder by that name", [] { fs::create_directory("hiscore.dat"); }, {0, 0}, {}},
+      {"over the file-size limit (ulimit -f 0)",
+       [] {
+         WriteBytes("hiscore.dat", LittleEndian({300, 400}));
+         signal(SIGXFSZ, SIG_IGN);
+         const rlimit none{0, 0};
+         setrlimit(RLIMIT_FSIZE, &none);
+       },
+       {300, 400}, old},
   };
   for (const HiscoreLockCase& c : cases) {
     SCOPED_TRACE(c.name);
