@@ -17,6 +17,9 @@ struct InputLatch {
 extern InputLatch Input;
 
 constexpr int kReplayWords = 11590;
+// In the endless mode the recording loops back to this word, the first
+// after its ready message.
+constexpr int32_t kReplayLoopStart = 300;
 extern PadState ReplayWords[kReplayWords];
 extern int32_t ReplayCursor;
 
