@@ -11,7 +11,6 @@ namespace soak {
 
 namespace {
 
-constexpr int32_t kStartLives = 3;
 // The short clock: a few counts of 111 frames.
 constexpr uint32_t kShortestClock = 2, kShortClocks = 4;
 // The caps: two or three kills short of 99, 10 to 30 seconds short of
@@ -22,14 +21,10 @@ constexpr uint32_t kLeastSurvivalShort = 600, kSurvivalShorts = 1200;
 constexpr uint32_t kNearestHold = 40, kHoldPlaces = 160;
 constexpr uint32_t kHeldFireOneIn = 4;
 
-bool PilotMode(int32_t mode) { return mode == shooting_pl || mode == shooting_lp || mode == taisen; }
-
-bool EndFlagRaised() { return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag; }
-
 }  // namespace
 
 void MatchPlan::Choose(int32_t mode, const Ends& ends, Dice& dice) {
-  pilotMode_ = PilotMode(mode);
+  shipFlown_ = ShipIsFlown(mode);
   playStarted_ = false;
   fires_ = true;
   tapFire_ = !dice.Chance(kHeldFireOneIn);
@@ -77,7 +72,7 @@ bool MatchPlan::Done(const Ends& ends) const {
   return false;
 }
 
-bool MatchPlan::Steered(const Ends& ends) const { return pilotMode_ && kind_ != PlanKind::kClumsy && !Done(ends); }
+bool MatchPlan::Steered(const Ends& ends) const { return shipFlown_ && kind_ != PlanKind::kClumsy && !Done(ends); }
 
 bool MatchPlan::KeepsLives(const Ends& ends) const {
   return kind_ != PlanKind::kClumsy && kind_ != PlanKind::kSteered && !Done(ends);
@@ -85,7 +80,7 @@ bool MatchPlan::KeepsLives(const Ends& ends) const {
 
 std::string MatchPlan::SetMatchState(const Ends& ends) {
   // Only in play: the end message and the score are the game's own.
-  if (!pilotMode_ || CurrentScreen != kScreenPlaying || EndFlagRaised() || EndTicks != 0) return "";
+  if (!shipFlown_ || CurrentScreen != kScreenPlaying || AnyEndFlag() || EndTicks != 0) return "";
   char text[160] = "";
   int length = 0;
   auto note = [&text, &length](const char* name, int32_t value) {

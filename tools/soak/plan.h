@@ -1,4 +1,4 @@
-// What the soak does with a match of a pilot mode, chosen as the match
+// What the soak does with a match where the ship is flown, chosen as the match
 // begins: how the pilot flies, and what the soak sets in the match state
 // between two frames, as a test fixture does, where flying alone would
 // take too long to reach an end: lives given back, the clock cut short,
@@ -49,7 +49,7 @@ class MatchPlan {
   bool KeepsLives(const Ends& ends) const;
 
   PlanKind kind_ = PlanKind::kClumsy;
-  bool pilotMode_ = false;
+  bool shipFlown_ = false;
   bool fires_ = true;
   bool tapFire_ = true;
   int32_t holdX_ = 0;

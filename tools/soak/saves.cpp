@@ -98,7 +98,8 @@ void SaveChecks::AfterFrame(const GameState* before, const GameState& now, std::
   }
   if (!before) return;
 
-  // A match begins: what the pilot modes replay is their file as it stands.
+  // A match begins: what shooting_pl and shooting_lp replay is their file as
+  // it stands.
   if (!Playing(*before) && Playing(now)) {
     recording_.clear();
     replayed_.clear();
@@ -112,7 +113,7 @@ void SaveChecks::AfterFrame(const GameState* before, const GameState& now, std::
       const size_t word = static_cast<size_t>(before->pads.replayCursor);
       const uint32_t expected = word < replayed_.size() ? replayed_[word] : 0;
       if (now.pads.input.DjNow != expected) {
-        found.push_back({kArea, "the pilot modes replay their file word by word",
+        found.push_back({kArea, "shooting_pl and shooting_lp replay their file word by word",
                          Text("word %zu of the file is %u", word, expected)});
       }
     }

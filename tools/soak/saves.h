@@ -1,8 +1,8 @@
 // Invariants that remember more than one frame, or look at the game's
 // files: the best scores from one run of the game to the next and on disk,
 // replay.dat written exactly when a music_rc match returns to the title and
-// holding its recording, and the pilot modes replaying their file word by
-// word.
+// holding its recording, and shooting_pl and shooting_lp replaying their
+// file word by word.
 #pragma once
 
 #include <cstdint>
