@@ -18,8 +18,10 @@
 // pilot.
 //
 // Every playing frame the DJ and pad 1 must get the words meant for them
-// and the replay cursor must move as the mode moves it; every run must be
-// back at the title within the frame bound.
+// and the replay cursor must move as the mode moves it; every match must
+// end through its end message into the result screen, stay there until
+// left where the mode has one, and be back at the title within the frame
+// bound.
 //
 // No pictures or sounds are loaded (the scratch folder holds only the data
 // files): the kit's drawing and mixing of them are the image and sound
@@ -121,6 +123,13 @@ struct Run {
   int32_t cursorBefore = 0;
   PadState dj = 0;
   PadState pad1 = 0;
+  // The way to the match's end, as the frames left it.
+  ScreenState screenBefore = kScreenTitle;
+  bool endFlagBefore = false;
+  int32_t endTicksBefore = 0;
+  long endFrames = 0;  // frames that ended under an end flag
+  bool djWon = false;
+  bool backAtTitle = false;  // from the result screen
 };
 
 void PressThroughMenu(const Run& run) {
@@ -220,9 +229,36 @@ void BeginFrame(long frame, void* user) {
   }
 }
 
+// The end message runs its whole count before the result screen; a mode
+// with a result screen stays on it until it is left, the others (and a
+// shooting_pl match the DJ won) go back to the title in its first frame.
+// Written from what the player sees rather than from the game's code, so
+// that a fault there shows.
+void FollowTheEnd(Run& run) {
+  const bool endFlag = AnyEndFlag();
+  if (endFlag) ++run.endFrames;
+  if (Player2WinFlag) run.djWon = true;
+  if (run.screenBefore == kScreenPlaying && CurrentScreen != kScreenPlaying) {
+    if (CurrentScreen != kScreenResult) fuzz::Violated("the match left play for another screen than the result");
+    if (!run.endFlagBefore || run.endTicksBefore != kEndMessageFrames || run.endFrames <= kEndFramesShown) {
+      fuzz::Violated("the match left play before its end message ran");
+    }
+  }
+  if (run.screenBefore == kScreenResult && CurrentScreen != kScreenResult) {
+    const bool hasResultScreen = DjIsRecording(run.mode) && !(run.mode == shooting_pl && run.djWon);
+    if (hasResultScreen && run.result <= kResultFramesShown) fuzz::Violated("the result screen was skipped");
+    if (!hasResultScreen && run.result != 1) fuzz::Violated("a result screen stayed in a mode without one");
+    run.backAtTitle = CurrentScreen == kScreenTitle;
+  }
+  run.screenBefore = CurrentScreen;
+  run.endFlagBefore = endFlag;
+  run.endTicksBefore = EndTicks;
+}
+
 void EndFrame(long, void* user) {
-  const Run& run = *static_cast<Run*>(user);
+  Run& run = *static_cast<Run*>(user);
   if (ReplayCursor < 0 || ReplayCursor > kReplayWords) fuzz::Violated("the replay cursor left the buffer");
+  FollowTheEnd(run);
   if (!run.framePlaying) return;
   if (Input.DjNow != run.dj) fuzz::Violated("the DJ's word is not the input's");
   if (Input.Pad1Now != run.pad1) fuzz::Violated("pad 1 is not the input's");
@@ -270,5 +306,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (GameMain() != 0) fuzz::Violated("the game did not start");
   headless::Disable();
   if (run.playing == 0) fuzz::Violated("no match was played");
+  if (!run.backAtTitle) fuzz::Violated("the match was not back at the title through its result screen");
   return 0;
 }
