@@ -260,6 +260,7 @@ void EndFrame(long frame, void* user) {
   // frame is then judged from the state as set.
   s.setBefore = s.violated ? "" : s.player.SetMatchState();
   s.before = s.setBefore.empty() ? now : soak::CaptureGameState(frame, s.held);
+  if (!s.setBefore.empty()) s.saves.StateSet(s.before);
   s.lines.Take(s.beforeLine);
   s.haveBefore = true;
 }
@@ -314,6 +315,8 @@ int main(int argc, char** argv) {
   for (int m = 0; m < gameend; ++m) std::printf(" %s %ld/%ld", kModes[m], s.player.matchesBegun(m), s.matchesEnded[m]);
   std::printf("; left by Escape %ld, by closing %ld\n", s.escapes, s.closes);
   std::printf("tambrel-soak: ends of a match: %s\n", s.ends.Summary().c_str());
+  std::printf("tambrel-soak: new best scores saved: shooting_pl %ld, shooting_lp %ld\n", s.saves.bestsSaved(shooting_pl),
+              s.saves.bestsSaved(shooting_lp));
   const std::string missing = s.ends.Missing();
   if (status == 0 && options.frames >= kEveryEndFrames && !missing.empty()) {
     std::fprintf(stderr, "tambrel-soak: never reached in %ld frames: %s\n", s.framesRun, missing.c_str());

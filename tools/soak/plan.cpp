@@ -25,6 +25,7 @@ constexpr uint32_t kHeldFireOneIn = 4;
 
 void MatchPlan::Choose(int32_t mode, const Ends& ends, Dice& dice) {
   shipFlown_ = ShipIsFlown(mode);
+  bestBefore_ = BestScores[shooting_lp];
   playStarted_ = false;
   fires_ = true;
   tapFire_ = !dice.Chance(kHeldFireOneIn);
@@ -79,13 +80,22 @@ bool MatchPlan::KeepsLives(const Ends& ends) const {
 }
 
 std::string MatchPlan::SetMatchState(const Ends& ends) {
-  // Only in play: the end message and the score are the game's own.
-  if (!shipFlown_ || CurrentScreen != kScreenPlaying || AnyEndFlag() || EndTicks != 0) return "";
   char text[160] = "";
   int length = 0;
   auto note = [&text, &length](const char* name, int32_t value) {
     length += std::snprintf(text + length, sizeof text - length, "%s%s %d", length ? ", " : "", name, value);
   };
+  // The caps make the highest score there is. Kept as the best, no later
+  // shooting_lp best would ever be saved, so the one the caps' match set is
+  // put back once it is back at the title, in hiscore.dat too.
+  if (kind_ == PlanKind::kCaps && CurrentScreen == kScreenTitle && BestScores[shooting_lp] > bestBefore_) {
+    BestScores[shooting_lp] = bestBefore_;
+    WriteHiscoreFile();
+    note("BestScores[1] (and hiscore.dat)", bestBefore_);
+    return text;
+  }
+  // Only in play: the end message and the score are the game's own.
+  if (!shipFlown_ || CurrentScreen != kScreenPlaying || AnyEndFlag() || EndTicks != 0) return "";
   if (!playStarted_ && ReadyFlag == 0) {
     playStarted_ = true;
     if (kind_ == PlanKind::kShortClock) {

@@ -40,8 +40,9 @@ class MatchPlan {
   bool tapFire() const { return tapFire_; }
   int32_t holdX() const { return holdX_; }
 
-  // Between two frames: sets what the plan sets in the match state, and
-  // says what it set ("" for nothing).
+  // Between two frames: sets what the plan sets in the match state (and,
+  // back at the title, in the best scores), and says what it set ("" for
+  // nothing).
   std::string SetMatchState(const Ends& ends);
 
  private:
@@ -50,6 +51,7 @@ class MatchPlan {
 
   PlanKind kind_ = PlanKind::kClumsy;
   bool shipFlown_ = false;
+  int32_t bestBefore_ = 0;  // shooting_lp's best as the match began
   bool fires_ = true;
   bool tapFire_ = true;
   int32_t holdX_ = 0;

@@ -34,7 +34,7 @@ class Player {
   HeldState Next(Exit* exit);
   // Between two frames, after the checks: what the match's plan sets in
   // the match state, and a note of it ("" for nothing).
-  std::string SetMatchState() { return screen_ == kScreenPlaying ? plan_.SetMatchState(ends_) : ""; }
+  std::string SetMatchState() { return plan_.SetMatchState(ends_); }
 
   long matchesBegun(int mode) const { return begun_[mode]; }
 
