@@ -42,10 +42,6 @@ std::vector<unsigned char> LittleEndian(std::initializer_list<int32_t> values) {
   return bytes;
 }
 
-bool AnyEndFlag() {
-  return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag;
-}
-
 const char* ModeName(GameMode mode) {
   static const char* const names[] = {"shooting_pl", "shooting_lp", "music_rc",
                                       "music_lp",    "taisen",      "gameend"};
