@@ -162,7 +162,7 @@ void MoveBullet(ScMusic&, int32_t slot, PadState) {
   } else {
     bullet.angle = (bullet.angle + kFlyingSpin) % kFullTurn;
   }
-  if (CurrentMode == music_rc || CurrentMode == music_lp) return;  // no ship
+  if (!ShipIsFlown(CurrentMode)) return;
   // The test runs also under an end message. A bullet freed just above lies
   // off the field, where it cannot meet the ship.
   if (BulletHitsShip(slot)) {

@@ -18,8 +18,10 @@
 // pilot.
 //
 // Every playing frame the DJ and pad 1 must get the words meant for them
-// and the replay cursor must move as the mode moves it; every run must be
-// back at the title within the frame bound.
+// and the replay cursor must move as the mode moves it; every match must
+// end through its end message into the result screen, stay there until
+// left where the mode has one, and be back at the title within the frame
+// bound.
 //
 // No pictures or sounds are loaded (the scratch folder holds only the data
 // files): the kit's drawing and mixing of them are the image and sound
@@ -39,15 +41,6 @@
 #include "platform/headless.h"
 
 namespace {
-
-// The game's own counts, as the tests use them: the ready and end
-// messages' lengths, the last frame of a clock count, the play after which
-// the endless mode's recording starts over and the word it starts over at.
-constexpr int32_t kReadyFrames = 300;
-constexpr int32_t kEndMessageFrames = 300;
-constexpr int32_t kLastClockTick = 110;
-constexpr int32_t kReplayLoopFrames = 10890;
-constexpr int32_t kReplayLoopStart = 300;
 
 // The frame bound. The ready and end messages freeze the pilot and the
 // turrets and only repeat themselves, so the match starts near the end of
@@ -76,8 +69,6 @@ constexpr uint8_t kLongMatch = 0xf0;        // all four bits set
 constexpr int32_t kBossHitPointsLeft = 24;
 constexpr int32_t kPlayBeforeLoop = 90;
 
-constexpr int kModes = 5;
-
 uint32_t WordOf(const uint8_t* data, size_t size, long index) {
   const size_t at = static_cast<size_t>(index) * 4;
   if (index < 0 || at + 4 > size) return 0;
@@ -87,9 +78,8 @@ uint32_t WordOf(const uint8_t* data, size_t size, long index) {
 
 uint32_t HalvesSwapped(uint32_t word) { return word << 16 | word >> 16; }
 
-bool AnyEndFlag() { return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag; }
-bool ShootingMode(GameMode mode) { return mode == shooting_pl || mode == shooting_lp; }
-bool MusicMode(GameMode mode) { return mode == music_rc || mode == music_lp; }
+// The DJ plays on pad 1 where no ship is flown.
+bool DjOnPad1(GameMode mode) { return !ShipIsFlown(mode); }
 
 // Holds one of the nine ways for eight frames at a time, fires most of the
 // time and now and then drops a bomb.
@@ -133,6 +123,13 @@ struct Run {
   int32_t cursorBefore = 0;
   PadState dj = 0;
   PadState pad1 = 0;
+  // The way to the match's end, as the frames left it.
+  ScreenState screenBefore = kScreenTitle;
+  bool endFlagBefore = false;
+  int32_t endTicksBefore = 0;
+  long endFrames = 0;  // frames that ended under an end flag
+  bool djWon = false;
+  bool backAtTitle = false;  // from the result screen
 };
 
 void PressThroughMenu(const Run& run) {
@@ -177,9 +174,9 @@ void BringEnd(Run& run, PadState& pad1) {
 void PlayingFrameBegins(Run& run) {
   if (run.playing == 0) StartNearEnds(run);
   PadState pad1 = 0, pad2 = 0;
-  if (ShootingMode(run.mode)) {
+  if (DjIsRecording(run.mode)) {
     pad1 = run.pilot.Next(run.playing);
-  } else if (MusicMode(run.mode)) {
+  } else if (DjOnPad1(run.mode)) {
     pad1 = WordOf(run.data, run.size, run.playing);
   } else {
     pad2 = WordOf(run.data, run.size, run.playing);
@@ -196,10 +193,10 @@ void PlayingFrameBegins(Run& run) {
   run.framePlaying = true;
   run.cursorBefore = ReplayCursor;
   run.pad1 = pad1;
-  if (ShootingMode(run.mode)) {
+  if (DjIsRecording(run.mode)) {
     run.dj = WordOf(run.data, run.size, ReplayCursor);  // as the game reads it from the file
   } else {
-    run.dj = MusicMode(run.mode) ? pad1 : pad2;
+    run.dj = DjOnPad1(run.mode) ? pad1 : pad2;
   }
   ++run.playing;
 }
@@ -232,14 +229,41 @@ void BeginFrame(long frame, void* user) {
   }
 }
 
+// The end message runs its whole count before the result screen; a mode
+// with a result screen stays on it until it is left, the others (and a
+// shooting_pl match the DJ won) go back to the title in its first frame.
+// Written from what the player sees rather than from the game's code, so
+// that a fault there shows.
+void FollowTheEnd(Run& run) {
+  const bool endFlag = AnyEndFlag();
+  if (endFlag) ++run.endFrames;
+  if (Player2WinFlag) run.djWon = true;
+  if (run.screenBefore == kScreenPlaying && CurrentScreen != kScreenPlaying) {
+    if (CurrentScreen != kScreenResult) fuzz::Violated("the match left play for another screen than the result");
+    if (!run.endFlagBefore || run.endTicksBefore != kEndMessageFrames || run.endFrames <= kEndFramesShown) {
+      fuzz::Violated("the match left play before its end message ran");
+    }
+  }
+  if (run.screenBefore == kScreenResult && CurrentScreen != kScreenResult) {
+    const bool hasResultScreen = DjIsRecording(run.mode) && !(run.mode == shooting_pl && run.djWon);
+    if (hasResultScreen && run.result <= kResultFramesShown) fuzz::Violated("the result screen was skipped");
+    if (!hasResultScreen && run.result != 1) fuzz::Violated("a result screen stayed in a mode without one");
+    run.backAtTitle = CurrentScreen == kScreenTitle;
+  }
+  run.screenBefore = CurrentScreen;
+  run.endFlagBefore = endFlag;
+  run.endTicksBefore = EndTicks;
+}
+
 void EndFrame(long, void* user) {
-  const Run& run = *static_cast<Run*>(user);
+  Run& run = *static_cast<Run*>(user);
   if (ReplayCursor < 0 || ReplayCursor > kReplayWords) fuzz::Violated("the replay cursor left the buffer");
+  FollowTheEnd(run);
   if (!run.framePlaying) return;
   if (Input.DjNow != run.dj) fuzz::Violated("the DJ's word is not the input's");
   if (Input.Pad1Now != run.pad1) fuzz::Violated("pad 1 is not the input's");
   const int32_t moved = ReplayCursor - run.cursorBefore;
-  if (ShootingMode(run.mode) || run.mode == music_rc) {
+  if (DjIsRecording(run.mode) || run.mode == music_rc) {
     const bool loop = run.mode == shooting_lp && ReplayCursor == kReplayLoopStart && PlayFrames == 0;
     if (moved != 1 && !loop) fuzz::Violated("the replay cursor did not move one word or loop");
   } else if (moved != 0) {
@@ -261,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* name : {"hiscore.dat", "replay.dat", "battle.dat"}) fuzz::WriteFile(name, data, size);
 
   const auto byte = [&](size_t i) -> uint8_t { return i < size ? data[i] : 0; };
-  Run run{data, size, static_cast<GameMode>(byte(0) % kModes), byte(1), Pilot(byte(2)), 0};
+  Run run{data, size, static_cast<GameMode>(byte(0) % gameend), byte(1), Pilot(byte(2)), 0};
   long playFrames = kLongPlayFrames;
   if ((run.setUp & kLongMatch) != kLongMatch) {
     playFrames = static_cast<long>(size / 4) - kReadyFramesShown;
@@ -282,5 +306,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (GameMain() != 0) fuzz::Violated("the game did not start");
   headless::Disable();
   if (run.playing == 0) fuzz::Violated("no match was played");
+  if (!run.backAtTitle) fuzz::Violated("the match was not back at the title through its result screen");
   return 0;
 }

@@ -24,6 +24,10 @@ long ReadWordFile(const char* path, uint32_t* words, size_t maxWords);
 //   flushed, so that a crash or a power cut leaves either the old file or
 //   the new one, never a truncated mix; the new file keeps the old one's
 //   permissions;
+// - each save's temporary file is its own, <file>.<24 hex digits>.tmp, so
+//   that several games may save the same file at once; one a killed save
+//   left is removed by a later save, never one that another game is still
+//   writing;
 // - only when no temporary file can be made there (a folder the game may
 //   not write to) is the file written in place, as long as it may be.
 // Returns false when nothing was written, or when writing failed.

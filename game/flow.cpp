@@ -77,11 +77,8 @@ void TitleFrame() {
 void StartMatch(ScMusic& music) {
   EndTransition();
   CurrentScreen = kScreenPlaying;
-  if (CurrentMode == music_rc || CurrentMode == music_lp) {
-    FieldPool[kShipSlot].inUse = 0;  // no pilot plays these modes
-  } else if (CurrentMode == shooting_pl || CurrentMode == shooting_lp) {
-    ReadReplayFile();
-  }
+  if (!ShipIsFlown(CurrentMode)) FieldPool[kShipSlot].inUse = 0;
+  if (DjIsRecording(CurrentMode)) ReadReplayFile();
   music.Play();
 }
 
@@ -105,7 +102,7 @@ FrameEnd MenuFrame(ScMusic& music) {
   DrawTitleBackground();
   DrawMenu();
   DrawStarField();
-  if (MenuCursor == shooting_pl || MenuCursor == shooting_lp) DrawMenuHiscore();
+  if (DjIsRecording(MenuCursor)) DrawMenuHiscore();
   if (FadeActive == 1) {
     AdvanceNoise();
     DrawNoise();
@@ -125,7 +122,7 @@ void PlayingFrame(ScMusic& music) {
   DrawStarField();
   DrawBattleField();
   DrawHud();
-  if (CurrentMode != music_rc && CurrentMode != music_lp) {
+  if (ShipIsFlown(CurrentMode)) {
     DrawBossHealthBar();
     DrawLivesAndBombs();
   }

@@ -200,10 +200,8 @@ void DrawMatchMessages() {
   }
 }
 
-bool PilotPlays(GameMode mode) { return mode == shooting_pl || mode == shooting_lp || mode == taisen; }
-
 void DrawPlayingLayout(GameMode mode) {
-  if (PilotPlays(mode)) {
+  if (ShipIsFlown(mode)) {
     DrawIfInUse(HpLabelSprite);
     DrawIfInUse(BombLabelSprite);
   }
@@ -213,7 +211,7 @@ void DrawPlayingLayout(GameMode mode) {
   }
   DrawGroup(ConsoleRowSprites);
   DrawGroup(ConsoleDigitSprites);
-  if (mode != shooting_lp && mode != music_lp) DrawGroup(ClockDigitSprites);
+  if (HasClock(mode)) DrawGroup(ClockDigitSprites);
   if (mode == shooting_lp) {
     DrawGroup(TimeLabelSprites);
     DrawGroup(TimeDigitSprites);

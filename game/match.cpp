@@ -39,21 +39,10 @@ constexpr const char* kHiscorePath = "hiscore.dat";
 // run only.
 bool HiscoreFileUnreadable = false;
 
-constexpr int32_t kReadyFrames = 300;
 constexpr int32_t kGoFrames = 60;
-constexpr int32_t kEndMessageFrames = 300;
 constexpr int32_t kResultFrames = 1800;
-constexpr int32_t kFramesPerClockCount = 110;  // counted when the ticks pass this: 111 frames
-constexpr int32_t kClockStart = 99;
-// In the endless mode the recording's play (without its last clock counts
-// and its end message) loops; its ready message is heard only once.
-constexpr int32_t kReplayLoopFrames = 10890;
 
 constexpr PadState kLeaveBits = kPadBack | kPadStart;
-
-bool AnyEndFlag() {
-  return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag;
-}
 
 void ClearEndFlags() {
   TimeUpFlag = 0;
@@ -61,10 +50,6 @@ void ClearEndFlags() {
   Player2WinFlag = 0;
   GameOverFlag = 0;
   RecordEndFlag = 0;
-}
-
-bool HasClock(GameMode mode) {
-  return mode == shooting_pl || mode == music_rc || mode == taisen;
 }
 
 void ComputeScore() {
@@ -77,10 +62,14 @@ void ComputeScore() {
 
 }  // namespace
 
+bool AnyEndFlag() {
+  return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag;
+}
+
 void ResetMatchState() {
-  ShipLives = 3;
-  BossLives = 3;
-  Bombs = 3;
+  ShipLives = kStartLives;
+  BossLives = kStartLives;
+  Bombs = kStartBombs;
   BossKills = 0;
   Clock = kClockStart;
   ClockTicks = 0;
@@ -124,7 +113,7 @@ void UpdateMatchRules(ScMusic& music) {
       ClearEndFlags();
       EndTicks = 0;
       ComputeScore();
-      if ((CurrentMode == shooting_pl || CurrentMode == shooting_lp) && !SkipResult) music.Play();
+      if (DjIsRecording(CurrentMode) && !SkipResult) music.Play();
       CurrentScreen = kScreenResult;
     }
   }
@@ -150,7 +139,7 @@ void UpdateMatchRules(ScMusic& music) {
 
   if (HasClock(CurrentMode) && CurrentScreen == kScreenPlaying && ReadyFlag == 0 &&
       !AnyEndFlag()) {
-    if (++ClockTicks > kFramesPerClockCount) {
+    if (++ClockTicks > kLastClockTick) {
       ClockTicks = 0;
       --Clock;
       if (Clock <= 0) {
@@ -177,12 +166,12 @@ void UpdateResultScreen() {
     CurrentScreen = kScreenTitle;
   }
 
-  if (CurrentMode == shooting_pl || CurrentMode == shooting_lp) {
+  if (DjIsRecording(CurrentMode)) {
     if (++ResultTicks > kResultFrames || Pad1Pressed(kLeaveBits)) {
       ResultTicks = 0;
       CurrentScreen = kScreenTitle;
     }
-    int32_t& best = BestScores[CurrentMode == shooting_pl ? 0 : 1];
+    int32_t& best = BestScores[CurrentMode];
     if (best < Score) {
       best = Score;
       WriteHiscoreFile();

@@ -4,6 +4,7 @@
 
 #include "game/datafile.h"
 #include "game/flow.h"
+#include "game/match.h"
 #include "platform/kit.h"
 
 InputLatch Input = {0, 0, 0, 0};
@@ -11,9 +12,6 @@ PadState ReplayWords[kReplayWords];
 int32_t ReplayCursor = 0;
 
 namespace {
-
-// In the endless mode the recording loops from the end of its ready message.
-constexpr int32_t kReplayLoopStart = 300;
 
 constexpr const char* kReplayPath = "replay.dat";
 constexpr const char* kBattlePath = "battle.dat";
@@ -35,6 +33,7 @@ PadState ReadPad(int source) { return static_cast<PadState>(GetPadInputBits(sour
 
 PadState ReadDjPad() {
   if (CurrentScreen != kScreenPlaying) return ReadPad(kPadSecond);
+  if (DjIsRecording(CurrentMode)) return NextReplayWord();
   switch (CurrentMode) {
     case music_rc: {
       // The DJ plays on pad 1 here, and every frame of the match is kept.
@@ -44,9 +43,6 @@ PadState ReadDjPad() {
     }
     case music_lp:
       return ReadPad(kPadKeyboardAndFirst);
-    case shooting_pl:
-    case shooting_lp:
-      return NextReplayWord();
     default:
       return ReadPad(kPadSecond);
   }

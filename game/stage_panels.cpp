@@ -105,7 +105,7 @@ void DrawStagePanels() {
     DrawDjPanel(kPanelDjSet, kDjSetRect);
     DrawDjPanel(kPanelDjPlayer, kDjPlayerRect);
   }
-  if (CurrentMode != music_rc && CurrentMode != music_lp && ShipLives > 0) {
+  if (ShipIsFlown(CurrentMode) && ShipLives > 0) {
     const int32_t o = StepPulse(PanelAnimation[kPanelGamePlayer]);
     const int32_t top = kGamePlayerTop - o, right = kGamePlayerRight + o;
     DrawModiGraph(0, top, right, top, right, kScreenHeight, 0, kScreenHeight,

@@ -1,10 +1,12 @@
-// Reading the files the game is given: plain files only, without blocking.
+// Reading the files the game is given: plain files only, opened without
+// blocking.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/kit.h"
 
@@ -28,6 +30,13 @@ bool ReadUpTo(int fd, size_t sizeHint, size_t limit, std::vector<uint8_t>& bytes
   return true;
 }
 
+// A plain file is read blocking: a network or FUSE file system that honours
+// O_NONBLOCK could otherwise answer a read with EAGAIN.
+bool ClearNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 }  // namespace
 
 long ReadPlainFile(const char* path, std::vector<uint8_t>& bytes, size_t maxBytes, LongerFile longer) {
@@ -40,10 +49,17 @@ long ReadPlainFile(const char* path, std::vector<uint8_t>& bytes, size_t maxByte
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kFileMissing : kFileUnreadable;
   struct stat st;
   long result = kFileUnreadable;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    const size_t limit = longer == LongerFile::kRefuse ? maxBytes + 1 : maxBytes;
-    const bool read = ReadUpTo(fd, static_cast<size_t>(st.st_size), limit, bytes);
-    if (read && bytes.size() <= maxBytes) result = static_cast<long>(bytes.size());
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ClearNonBlocking(fd)) {
+    const size_t size = static_cast<size_t>(st.st_size);
+    const bool refuseLonger = longer == LongerFile::kRefuse;
+    // A file already longer than allowed is refused unread. One that grows
+    // after the fstat is still caught by reading one byte past the limit
+    // (where there is a byte past it).
+    if (!(refuseLonger && size > maxBytes)) {
+      const size_t limit = refuseLonger && maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+      const bool read = ReadUpTo(fd, size, limit, bytes);
+      if (read && bytes.size() <= maxBytes) result = static_cast<long>(bytes.size());
+    }
   }
   close(fd);
   if (result < 0) {

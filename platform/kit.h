@@ -50,7 +50,8 @@ int PresentFrame();
 constexpr long kFileMissing = -1;     // nothing by that name
 constexpr long kFileUnreadable = -2;  // not a plain file, no permission, an I/O error, too long
 enum class LongerFile {
-  kRefuse,     // a file longer than maxBytes is unreadable (a picture, a sound)
+  kRefuse,     // a file longer than maxBytes is unreadable, and refused by its
+               // size before any of it is read (a picture, a sound)
   kTakeStart,  // its first maxBytes are read (a data file of fixed length)
 };
 // Reads the file at path into bytes, at most maxBytes of it. Returns the
@@ -114,7 +115,29 @@ constexpr int kKeyEscape = 1;
 int CheckKeyDown(int key);
 constexpr int kPadKeyboardAndFirst = 0x1001;
 constexpr int kPadSecond = 2;
-// 0x1 down, 0x2 left, 0x4 right, 0x8 up, button n 0x10 << n.
+// A pad word, as GetPadInputBits makes it. Joypad button n is bit 0x10 << n;
+// on pad 1 the keyboard gives the same bits. Comments: a game controller's
+// button, then the key. The keyboard's Escape never reaches the game as
+// kPadBack: held, it ends the program before the pads are read.
+using PadState = uint32_t;
+constexpr PadState PadButton(int n) { return PadState{0x10} << n; }
+constexpr PadState kPadDown = 0x1;              // stick down; down arrow, keypad 2
+constexpr PadState kPadLeft = 0x2;              // stick left; left arrow, keypad 4
+constexpr PadState kPadRight = 0x4;             // stick right; right arrow, keypad 6
+constexpr PadState kPadUp = 0x8;                // stick up; up arrow, keypad 8
+constexpr PadState kPadA = PadButton(0);        // A; Z
+constexpr PadState kPadB = PadButton(1);        // B; X
+constexpr PadState kPadC = PadButton(2);        // X; C
+constexpr PadState kPadButton3 = PadButton(3);  // Y; A
+constexpr PadState kPadButton4 = PadButton(4);  // left shoulder; S
+constexpr PadState kPadButton5 = PadButton(5);  // right shoulder; D
+constexpr PadState kPadButton6 = PadButton(6);  // left trigger; Q
+constexpr PadState kPadButton7 = PadButton(7);  // right trigger; W
+constexpr PadState kPadBack = PadButton(8);     // back; Escape
+constexpr PadState kPadStart = PadButton(9);    // start; Space
+constexpr PadState kPadDirections = kPadDown | kPadLeft | kPadRight | kPadUp;
+// The pad word of the source's pads and keys held in this frame (or
+// pressed since the last). source: kPadKeyboardAndFirst or kPadSecond.
 int GetPadInputBits(int source);
 // 0..max inclusive, uniformly.
 int GetRandomInt(int max);

@@ -18,7 +18,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int64_t kSecondNs = 1000000000;
-constexpr int kStartScale = 2;
+constexpr int kLargestStartScale = 2;
+// The window opens on this display, and its usable area sets the size.
+constexpr int kStartDisplay = 0;
 constexpr int64_t kLateSlackNs = 2000000;
 
 // Asked for before KitInit.
@@ -112,6 +114,16 @@ int64_t NowNs() {
   return SteadyNs();
 }
 
+// A display whose size cannot be read gets 1x: that window fits any screen
+// the game can be played on, while a 2x one that runs past the edges hides
+// the corner the player would drag to make it smaller.
+int StartScale(int usableW, int usableH) {
+  for (int scale = kLargestStartScale; scale > 1; --scale) {
+    if (kScreenWidth * scale <= usableW && kScreenHeight * scale <= usableH) return scale;
+  }
+  return 1;
+}
+
 PictureRect FitPicture(int outW, int outH) {
   PictureRect r{0, 0, kScreenWidth, kScreenHeight};
   if (outW <= 0 || outH <= 0) return r;
@@ -198,8 +210,12 @@ int KitInit() {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (!gWindowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  gWindow = SDL_CreateWindow(gTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * kStartScale, kScreenHeight * kStartScale, flags);
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(kStartDisplay, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+  const int scale = kitimpl::StartScale(usable.w, usable.h);
+  gWindow = SDL_CreateWindow(gTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(kStartDisplay),
+                             SDL_WINDOWPOS_CENTERED_DISPLAY(kStartDisplay), kScreenWidth * scale,
+                             kScreenHeight * scale, flags);
   if (!gWindow) return FailInit("cannot open the window");
   gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!gRenderer) gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);

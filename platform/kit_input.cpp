@@ -19,15 +19,14 @@ struct KeyBinding {
   uint32_t bit;
 };
 constexpr KeyBinding kKeys[] = {
-    {SDL_SCANCODE_DOWN, 0x1},    {SDL_SCANCODE_KP_2, 0x1},  {SDL_SCANCODE_LEFT, 0x2},
-    {SDL_SCANCODE_KP_4, 0x2},    {SDL_SCANCODE_RIGHT, 0x4}, {SDL_SCANCODE_KP_6, 0x4},
-    {SDL_SCANCODE_UP, 0x8},      {SDL_SCANCODE_KP_8, 0x8},  {SDL_SCANCODE_Z, 0x10},
-    {SDL_SCANCODE_X, 0x20},      {SDL_SCANCODE_C, 0x40},    {SDL_SCANCODE_A, 0x80},
-    {SDL_SCANCODE_S, 0x100},     {SDL_SCANCODE_D, 0x200},   {SDL_SCANCODE_Q, 0x400},
-    {SDL_SCANCODE_W, 0x800},     {SDL_SCANCODE_ESCAPE, 0x1000}, {SDL_SCANCODE_SPACE, 0x2000},
+    {SDL_SCANCODE_DOWN, kPadDown},      {SDL_SCANCODE_KP_2, kPadDown},   {SDL_SCANCODE_LEFT, kPadLeft},
+    {SDL_SCANCODE_KP_4, kPadLeft},      {SDL_SCANCODE_RIGHT, kPadRight}, {SDL_SCANCODE_KP_6, kPadRight},
+    {SDL_SCANCODE_UP, kPadUp},          {SDL_SCANCODE_KP_8, kPadUp},     {SDL_SCANCODE_Z, kPadA},
+    {SDL_SCANCODE_X, kPadB},            {SDL_SCANCODE_C, kPadC},         {SDL_SCANCODE_A, kPadButton3},
+    {SDL_SCANCODE_S, kPadButton4},      {SDL_SCANCODE_D, kPadButton5},   {SDL_SCANCODE_Q, kPadButton6},
+    {SDL_SCANCODE_W, kPadButton7},      {SDL_SCANCODE_ESCAPE, kPadBack}, {SDL_SCANCODE_SPACE, kPadStart},
 };
 constexpr int kKeyCount = sizeof kKeys / sizeof kKeys[0];
-constexpr uint32_t kEscapeBit = 0x1000;
 
 // Held per binding, not per bit: an arrow and its keypad twin share a bit.
 bool gKeyHeld[kKeyCount];
@@ -38,7 +37,6 @@ uint32_t gKeyLatched;   // what the game reads this frame
 // ------------------------------------------------------------------- pads
 constexpr int kMaxPads = 8;
 constexpr int kStickDeadZone = 32768 / 3;
-constexpr uint32_t kDown = 0x1, kLeft = 0x2, kRight = 0x4, kUp = 0x8;
 
 struct Pad {
   bool used = false;
@@ -47,7 +45,7 @@ struct Pad {
   uint64_t order = 0;            // attach order: the oldest pads are pads 1 and 2
   SDL_GameController* gc = nullptr;
   SDL_Joystick* joystick = nullptr;
-  uint32_t buttons = 0;          // button bits, 0x10 << n
+  uint32_t buttons = 0;          // button bits, PadButton(n)
   uint32_t dpad = 0;             // direction bits from d-pad buttons
   int axisX = 0, axisY = 0;
   uint8_t hat = SDL_HAT_CENTERED;
@@ -60,19 +58,19 @@ uint64_t gNextOrder = 1;
 
 uint32_t StickBits(int x, int y) {
   uint32_t b = 0;
-  if (x < -kStickDeadZone) b |= kLeft;
-  if (x > kStickDeadZone) b |= kRight;
-  if (y > kStickDeadZone) b |= kDown;
-  if (y < -kStickDeadZone) b |= kUp;
+  if (x < -kStickDeadZone) b |= kPadLeft;
+  if (x > kStickDeadZone) b |= kPadRight;
+  if (y > kStickDeadZone) b |= kPadDown;
+  if (y < -kStickDeadZone) b |= kPadUp;
   return b;
 }
 
 uint32_t HatBits(uint8_t hat) {
   uint32_t b = 0;
-  if (hat & SDL_HAT_DOWN) b |= kDown;
-  if (hat & SDL_HAT_LEFT) b |= kLeft;
-  if (hat & SDL_HAT_RIGHT) b |= kRight;
-  if (hat & SDL_HAT_UP) b |= kUp;
+  if (hat & SDL_HAT_DOWN) b |= kPadDown;
+  if (hat & SDL_HAT_LEFT) b |= kPadLeft;
+  if (hat & SDL_HAT_RIGHT) b |= kPadRight;
+  if (hat & SDL_HAT_UP) b |= kPadUp;
   return b;
 }
 
@@ -139,10 +137,10 @@ int ControllerButton(uint8_t button) {
 
 uint32_t DpadBit(uint8_t button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return kDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return kLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return kRight;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return kUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return kPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return kPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return kPadRight;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return kPadUp;
     default: return 0;
   }
 }
@@ -259,7 +257,7 @@ void InputHandleEvent(const SDL_Event& e) {
       if (!p || !p->controller) break;
       const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
       const int n = ControllerButton(e.cbutton.button);
-      if (n >= 0) SetBit(p->buttons, 0x10u << n, down);
+      if (n >= 0) SetBit(p->buttons, PadButton(n), down);
       SetBit(p->dpad, DpadBit(e.cbutton.button), down);
       Refresh(*p);
       break;
@@ -270,8 +268,8 @@ void InputHandleEvent(const SDL_Event& e) {
       if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) p->axisX = e.caxis.value;
       if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) p->axisY = e.caxis.value;
       // Triggers run 0..32767; past half-way they count as held.
-      if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) SetBit(p->buttons, 0x10u << 6, e.caxis.value > 16384);
-      if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) SetBit(p->buttons, 0x10u << 7, e.caxis.value > 16384);
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) SetBit(p->buttons, kPadButton6, e.caxis.value > 16384);
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) SetBit(p->buttons, kPadButton7, e.caxis.value > 16384);
       Refresh(*p);
       break;
     }
@@ -281,7 +279,7 @@ void InputHandleEvent(const SDL_Event& e) {
     case SDL_JOYBUTTONUP: {
       Pad* p = FindPad(e.jbutton.which);
       if (!p || p->controller || e.jbutton.button >= 28) break;
-      SetBit(p->buttons, 0x10u << e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
+      SetBit(p->buttons, PadButton(e.jbutton.button), e.type == SDL_JOYBUTTONDOWN);
       Refresh(*p);
       break;
     }
@@ -324,7 +322,7 @@ uint32_t InputPadBits(int source) {
   return bits;
 }
 
-bool InputEscapeDown() { return (gKeyLatched & kEscapeBit) != 0; }
+bool InputEscapeDown() { return (gKeyLatched & kPadBack) != 0; }
 
 void RandomSeed(uint64_t seed) {
   gRngState = 0;

@@ -74,4 +74,9 @@ struct PictureRect {
 };
 PictureRect FitPicture(int outW, int outH);
 
+// The whole multiple the window opens at on a display whose usable area
+// (the screen less its panels) is usableW x usableH: the largest, at most
+// 2, whose window fits; 1 when none does or the size is unknown (0 or less).
+int StartScale(int usableW, int usableH);
+
 }  // namespace kitimpl

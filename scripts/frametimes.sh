@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Times the frames the real window shows with the battle field at its
-# fullest: starts Xvfb, runs build/tambrel-frametimes in a copy of the game
-# folder, chooses shooting_lp from the title with the keyboard, lets the
-# full field run for the given seconds and ends the game with Escape.
+# fullest: builds what it needs, starts Xvfb, runs build/tambrel-frametimes
+# in a copy of the game folder, chooses shooting_lp from the title with the
+# keyboard, lets the full field run for the given seconds and ends the game
+# with Escape.
 #   scripts/frametimes.sh [build] [seconds]
 # FRAMETIMES_ARGS passes further options to the tool (--intervals FILE,
 # --no-fill).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build}")
+dir=${1:-build}
 seconds=${2:-25}
+
+# The timer is a test tool, and Xvfb and xdotool are test packages: a build/
+# that scripts/play.sh set up for the game alone has neither. The tools are
+# turned on as scripts/test.sh does, but only the timer and the game's folder
+# are built; play.sh keeps using the folder as it finds it.
+scripts/setup.sh all
+cmake -S . -B "$dir" -DTAMBREL_TESTS=ON >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target tambrel-frametimes assets
+build=$(realpath "$dir")
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true' EXIT
 

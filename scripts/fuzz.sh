@@ -74,7 +74,9 @@ done
 cp "$game/hiscore.dat" "$game/replay.dat" "$game/battle.dat" "$seeds/datafile/"
 # Inputs that once found a fault, kept so that every run tries them again.
 for t in image sound datafile; do
-  if [ -d "fuzz/regressions/$t" ]; then cp fuzz/regressions/"$t"/* "$seeds/$t/"; fi
+  if [ -d "fuzz/regressions/$t" ]; then
+    find "fuzz/regressions/$t" -maxdepth 1 -type f -exec cp {} "$seeds/$t/" \;
+  fi
 done
 
 # ------------------------------------------------------------------ runs

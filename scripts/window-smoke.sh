@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Smoke tests of the real window, each under an Xvfb of its own:
-# 1. start the game, find its window, press Space, check that the screenshot
-#    is not all black, hold Escape and check the exit code;
+# 1. start the game, find its window, check that it opened at 2x (960x544)
+#    on a 1280x800 screen, press Space, check that the screenshot is not all
+#    black, hold Escape and check the exit code; then on a 640x480 screen,
+#    where 2x would run past the edges, check that it opened at 1x (480x272)
+#    and lies wholly on the screen;
 # 2. start the game, begin a match, then end the X server under it (as a
 #    crashed server or a dropped forwarded display would) and check that the
 #    game ends at once, quietly, with a non-zero status and no abort;
@@ -60,6 +63,28 @@ quit_with_escape() {
   [ "$status" -eq 0 ] || { echo "window-smoke: $who: exit code $status"; cat "$log"; exit 1; }
 }
 
+# Prints the left, top, width and height of the window xwininfo's options
+# name.
+window_geometry() {
+  xwininfo "$@" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+    /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+# Fails unless the game's window is $2 (WIDTHxHEIGHT) and lies wholly on
+# the screen.
+expect_window_size() {
+  local who=$1 want=$2 x y w h sw sh
+  read -r x y w h < <(window_geometry -id "$window")
+  read -r _ _ sw sh < <(window_geometry -root)
+  echo "window-smoke: $who: a ${w}x${h} window at $x,$y on a ${sw}x${sh} screen"
+  if [ "${w}x${h}" != "$want" ]; then
+    echo "window-smoke: $who: expected a $want window"; kill "$game"; cat "$log"; exit 1
+  fi
+  if ((x < 0 || y < 0 || x + w > sw || y + h > sh)); then
+    echo "window-smoke: $who: the window runs past the screen's edges"; kill "$game"; cat "$log"; exit 1
+  fi
+}
+
 # The title picture: brighter than the stars alone on black.
 title_brightness_min=0.01
 
@@ -91,10 +116,19 @@ expect_game_folder_found() {
 start_xvfb
 start_game_from "$build/game" "$build/tambrel" picture
 sleep 1
+expect_window_size picture 960x544
 xdotool key --window "$window" space
 sleep 1
 expect_picture picture
 quit_with_escape picture
+stop_xvfb
+
+start_xvfb 640x480x24
+start_game_from "$build/game" "$build/tambrel" small-screen
+sleep 1
+expect_window_size small-screen 480x272
+expect_picture small-screen
+quit_with_escape small-screen
 stop_xvfb
 
 # ------------------------------------------------------------ losing the display

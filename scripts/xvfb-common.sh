@@ -2,10 +2,11 @@
 # Sourced after `work` (a scratch folder) is set; the caller's EXIT trap
 # kills "$xvfb".
 
-# Starts Xvfb on a free-looking display and points DISPLAY at it.
+# Starts Xvfb on a free-looking display and points DISPLAY at it; its one
+# screen is $1 (WIDTHxHEIGHTxDEPTH), by default 1280x800x24.
 start_xvfb() {
-  local display=:$((90 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  local display=:$((90 + RANDOM % 100)) screen=${1:-1280x800x24}
+  Xvfb "$display" -screen 0 "$screen" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   export DISPLAY=$display
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 2

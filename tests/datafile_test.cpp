@@ -3,12 +3,17 @@
 // write to, leftovers of a crash. Run as an ordinary user (see
 // ordinary_user.h), so that the permissions mean what they say.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,8 +26,26 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kName = "data.dat";
-constexpr const char* kTemporary = "data.dat.tmp";
 constexpr size_t kMaxBytes = 64;
+
+// A save's temporary file: the file's name, 24 lowercase hexadecimal digits
+// and .tmp.
+bool IsTemporaryName(const std::string& name) {
+  const std::string start = std::string(kName) + ".";
+  constexpr size_t kDigits = 24;
+  if (name.size() != start.size() + kDigits + 4 || !name.starts_with(start) || !name.ends_with(".tmp")) return false;
+  return name.find_first_not_of("0123456789abcdef", start.size()) == start.size() + kDigits;
+}
+
+// A plain file by a temporary's name in the folder.
+bool TemporaryLeftIn(const fs::path& folder) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (IsTemporaryName(entry.path().filename().string()) && entry.is_regular_file() && !entry.is_symlink()) {
+      return true;
+    }
+  }
+  return false;
+}
 
 const std::vector<uint32_t> kOld = {0x11111111, 0x22222222};
 const std::vector<uint32_t> kNew = {0xA1A2A3A4, 0xB1B2B3B4};
@@ -71,7 +94,7 @@ Found Look(bool answer, const char* path = kName) {
       std::copy_n(content.begin(), std::min(content.size(), kMaxBytes), f.bytes);
     }
   }
-  f.temporaryLeft = fs::is_regular_file(kTemporary);
+  f.temporaryLeft = TemporaryLeftIn(".");
   return f;
 }
 
@@ -109,18 +132,6 @@ TEST(SaveWordFile, FollowsTheFilesOwnPermissions) {
        },
        true, Holds::kNew, 0644},
       {"no file in a read-only folder", [] { chmod(".", 0555); }, false, Holds::kNothing, 0},
-      {"the temporary's name taken by a folder",
-       [] {
-         WriteOld(kName, 0644);
-         fs::create_directory(kTemporary);
-       },
-       true, Holds::kNew, 0644},
-      {"a temporary file left by a crash",
-       [] {
-         WriteOld(kName, 0644);
-         WriteOld(kTemporary, 0444, {7});
-       },
-       true, Holds::kNew, 0644},
       {"the name is a folder", [] { fs::create_directory(kName); }, false, Holds::kFolder, 0},
   };
   for (const SaveCase& c : cases) {
@@ -169,7 +180,7 @@ TEST(SaveWordFile, WritesThroughALink) {
   EXPECT_TRUE(found.isLink);
   EXPECT_EQ(found.Content(), Bytes(kNew));
   EXPECT_EQ(found.mode, 0600u);
-  EXPECT_FALSE(fs::exists(folder.path() / "elsewhere" / "data.dat.tmp"));
+  EXPECT_FALSE(TemporaryLeftIn(folder.path() / "elsewhere"));
 }
 
 // A file another user shares with the player (writable by all) cannot be
@@ -193,7 +204,105 @@ TEST(SaveWordFile, ASharedFileKeepsItsOwner) {
   EXPECT_TRUE(found.answer);
   EXPECT_TRUE(found.holdsNew);
   EXPECT_EQ(found.owner, 0u);
-  EXPECT_FALSE(fs::exists(folder.path() / kTemporary));
+  EXPECT_FALSE(TemporaryLeftIn(folder.path()));
+}
+
+// What might stand beside the file when a save begins. A killed save's
+// temporary file (one whose lock can be taken) is removed; nothing else is,
+// above all not the temporary file of another game saving at that moment,
+// which holds its lock.
+TEST(SaveWordFile, RemovesOnlyWhatAKilledSaveLeft) {
+  struct Beside {
+    const char* name;
+    const char* what;
+    void (*make)(const char* name);
+    bool kept;
+  };
+  static int liveSave = -1;  // the other game's open, locked temporary file
+  const Beside beside[] = {
+      {"data.dat.00001234a1b2c3d4e5f60718.tmp", "a killed save's file", [](const char* n) { WriteOld(n, 0644, {7}); },
+       false},
+      {"data.dat.00001234000000000000000a.tmp", "a killed save's read-only file",
+       [](const char* n) { WriteOld(n, 0444, {7}); }, false},
+      {"data.dat.00001234000000000000000b.tmp", "a killed save's write-only file",
+       [](const char* n) { WriteOld(n, 0200, {7}); }, false},
+      {"data.dat.00004321a1b2c3d4e5f60718.tmp", "another game's save in progress",
+       [](const char* n) {
+         WriteOld(n, 0644, {7});
+         liveSave = open(n, O_RDONLY | O_CLOEXEC);
+         flock(liveSave, LOCK_EX);
+       },
+       true},
+      {"data.dat.tmp", "an older game's temporary file", [](const char* n) { WriteOld(n, 0644, {7}); }, true},
+      {"data.dat.00001234000000000000000c.tmp", "a folder", [](const char* n) { fs::create_directory(n); }, true},
+      {"data.dat.00001234000000000000000d.tmp", "a pipe", [](const char* n) { mkfifo(n, 0644); }, true},
+      {"data.dat.00001234000000000000000e.tmp", "a link to a file",
+       [](const char* n) {
+         WriteOld("linked", 0644, {7});
+         fs::create_symlink("linked", n);
+       },
+       true},
+      {"data.dat.00001234A1B2C3D4E5F60718.tmp", "capital digits", [](const char* n) { WriteOld(n, 0644, {7}); }, true},
+      {"data.dat.1234.tmp", "too few digits", [](const char* n) { WriteOld(n, 0644, {7}); }, true},
+      {"other.dat.00001234a1b2c3d4e5f60718.tmp", "another file's", [](const char* n) { WriteOld(n, 0644, {7}); }, true},
+  };
+  constexpr size_t kCount = std::size(beside);
+  struct Found {
+    bool saved;
+    bool holdsNew;
+    bool kept[kCount];
+    bool linkedKept;
+  } found{};
+  fixture::ScratchFolder folder;
+  ASSERT_TRUE(fixture::AsOrdinaryUser<Found>(found, [&beside] {
+    WriteOld(kName, 0644);
+    for (const Beside& b : beside) b.make(b.name);
+    Found f{};
+    f.saved = SaveWordFile(kName, kNew.data(), kNew.size());
+    f.holdsNew = fixture::ReadBytes(kName) == Bytes(kNew);
+    for (size_t i = 0; i < kCount; ++i) f.kept[i] = fs::symlink_status(beside[i].name).type() != fs::file_type::not_found;
+    f.linkedKept = fixture::ReadBytes("linked") == Bytes({7});
+    return f;
+  }));
+  EXPECT_TRUE(found.saved);
+  EXPECT_TRUE(found.holdsNew);
+  for (size_t i = 0; i < kCount; ++i) EXPECT_EQ(found.kept[i], beside[i].kept) << beside[i].what;
+  EXPECT_TRUE(found.linkedKept) << "the file a link by a temporary's name leads to";
+}
+
+struct LimitCase {
+  const char* name;
+  bool oldFile;
+  rlim_t limit;  // bytes a file may reach
+};
+
+// Under a limit on the size of the files the game may write (ulimit -f),
+// with its signal ignored as the game does, a save fails as a write fails:
+// the old file stays whole and nothing is left beside it.
+TEST(SaveWordFile, AFileSizeLimitFailsTheSave) {
+  const LimitCase cases[] = {
+      {"no room at all", true, 0},
+      {"room for half the file", true, 4},
+      {"no file yet", false, 0},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::ScratchFolder folder;
+    Found found{};
+    ASSERT_TRUE(fixture::AsOrdinaryUser<Found>(found, [&c] {
+      if (c.oldFile) WriteOld(kName, 0644);
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{c.limit, c.limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
+      return Look(SaveWordFile(kName, kNew.data(), kNew.size()));
+    }));
+    EXPECT_FALSE(found.answer);
+    EXPECT_FALSE(found.temporaryLeft);
+    EXPECT_EQ(found.exists, c.oldFile);
+    if (c.oldFile) {
+      EXPECT_EQ(found.Content(), Bytes(kOld));
+    }
+  }
 }
 
 struct ReadCase {

@@ -5,6 +5,7 @@
 // files leave their defaults, and the game runs on.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "platform/kit.h"
 #include "tests/fixture_files.h"
 #include "tests/headless_driver.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -139,6 +142,7 @@ TEST(ReadPlainFile, MissingNamesAreMissing) {
 
 struct LengthCase {
   size_t fileBytes;
+  size_t maxBytes;
   LongerFile longer;
   long answer;
 };
@@ -146,26 +150,61 @@ struct LengthCase {
 TEST(ReadPlainFile, LengthLimit) {
   constexpr size_t kMax = 10000;
   const LengthCase cases[] = {
-      {0, LongerFile::kRefuse, 0},
-      {kMax, LongerFile::kRefuse, kMax},
-      {kMax + 1, LongerFile::kRefuse, kFileUnreadable},
-      {0, LongerFile::kTakeStart, 0},
-      {kMax - 1, LongerFile::kTakeStart, kMax - 1},
-      {kMax + 1, LongerFile::kTakeStart, kMax},
-      {kMax * 50, LongerFile::kTakeStart, kMax},
+      {0, kMax, LongerFile::kRefuse, 0},
+      {kMax, kMax, LongerFile::kRefuse, kMax},
+      {kMax + 1, kMax, LongerFile::kRefuse, kFileUnreadable},
+      {0, kMax, LongerFile::kTakeStart, 0},
+      {kMax - 1, kMax, LongerFile::kTakeStart, kMax - 1},
+      {kMax + 1, kMax, LongerFile::kTakeStart, kMax},
+      {kMax * 50, kMax, LongerFile::kTakeStart, kMax},
+      // No limit at all: the byte past it must not wrap round to none.
+      {5, SIZE_MAX, LongerFile::kRefuse, 5},
+      {5, SIZE_MAX, LongerFile::kTakeStart, 5},
   };
   fixture::ScratchFolder folder;
   for (const LengthCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.fileBytes << " bytes, " << (c.longer == LongerFile::kRefuse ? "refuse" : "start"));
+    SCOPED_TRACE(testing::Message() << c.fileBytes << " bytes of at most " << c.maxBytes << ", "
+                                    << (c.longer == LongerFile::kRefuse ? "refuse" : "start"));
     std::vector<uint8_t> bytes(c.fileBytes);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
     fixture::WriteBytes("f", bytes);
     std::vector<uint8_t> got;
-    ASSERT_EQ(ReadPlainFile("f", got, kMax, c.longer), c.answer);
+    ASSERT_EQ(ReadPlainFile("f", got, c.maxBytes, c.longer), c.answer);
     if (c.answer >= 0) {
       EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin()));
     }
   }
+}
+
+// The bytes this process has read so far, as the kernel counts them; -1
+// where it does not.
+long long BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A picture or sound longer than allowed is refused by its size, before a
+// byte of it is read: a sparse file of a gigabyte would otherwise cost a
+// read of the whole limit. (How long that takes is the start-up
+// benchmark's business; here the kernel's count of bytes read tells.)
+TEST(ReadPlainFile, ALongerFileIsRefusedUnread) {
+  constexpr size_t kMax = 1 << 20;
+  constexpr off_t kSparseBytes = off_t{1} << 30;
+  fixture::ScratchFolder folder;
+  const int fd = open("f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, kSparseBytes), 0);
+  close(fd);
+  const long long before = BytesReadSoFar();
+  if (before < 0) GTEST_SKIP() << "no count of bytes read in /proc/self/io";
+  std::vector<uint8_t> got;
+  EXPECT_EQ(ReadPlainFile("f", got, kMax, LongerFile::kRefuse), kFileUnreadable);
+  EXPECT_LT(BytesReadSoFar() - before, static_cast<long long>(kMax));
 }
 
 // ------------------------------------------------------------ every reader
@@ -205,6 +244,55 @@ TEST(FileKinds, EveryReaderTakesOnlyAPlainFile) {
   }
   KitEnd();
   headless::Disable();
+}
+
+// ------------------------------------------------------------ the one writer
+
+// A save over a name of each kind, as a player (not root, who could write
+// into /dev): a plain file gets the words; anything else stays what it was,
+// through a link too, and the save leaves nothing beside it.
+TEST(FileKinds, ASaveReplacesOnlyAPlainFile) {
+  const std::vector<uint32_t> oldWords = {1, 2}, newWords = {3, 4};
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    fixture::ScratchFolder folder;
+    struct Found {
+      bool made;
+      bool saved;
+      mode_t typeBefore, typeAfter;              // of the name itself
+      mode_t targetTypeBefore, targetTypeAfter;  // through a link
+      bool holdsNew;
+      bool sameNames;  // the folder holds the same names afterwards
+    } found{};
+    HangGuard guard(kind.name);
+    ASSERT_TRUE(fixture::AsOrdinaryUser<Found>(found, [&] {
+      Found f{};
+      auto names = [] {
+        std::vector<std::string> all;
+        for (const auto& entry : fs::directory_iterator(".")) all.push_back(entry.path().filename().string());
+        std::sort(all.begin(), all.end());
+        return all;
+      };
+      kind.make("f", fixture::WordBytes(oldWords));
+      struct stat st {};
+      f.made = lstat("f", &st) == 0;
+      f.typeBefore = st.st_mode & S_IFMT;
+      f.targetTypeBefore = stat("f", &st) == 0 ? st.st_mode & S_IFMT : 0;
+      const std::vector<std::string> before = names();
+      f.saved = SaveWordFile("f", newWords.data(), newWords.size());
+      f.typeAfter = lstat("f", &st) == 0 ? st.st_mode & S_IFMT : 0;
+      f.targetTypeAfter = stat("f", &st) == 0 ? st.st_mode & S_IFMT : 0;
+      f.holdsNew = f.typeAfter == S_IFREG && fixture::ReadWords("f") == newWords;
+      f.sameNames = names() == before;
+      return f;
+    }));
+    ASSERT_TRUE(found.made);
+    EXPECT_EQ(found.saved, kind.plain);
+    EXPECT_EQ(found.holdsNew, kind.plain);
+    EXPECT_EQ(found.typeAfter, found.typeBefore);
+    EXPECT_EQ(found.targetTypeAfter, found.targetTypeBefore);
+    EXPECT_TRUE(found.sameNames) << "a temporary file was left, or the name was replaced";
+  }
 }
 
 // ------------------------------------------------------------ the whole game
@@ -265,7 +353,8 @@ DriverRun RunDriverIn(const fs::path& work, GameMode mode) {
 
 // For every file the game reads and every kind of name in its place, the
 // driver runs its frames into the match that reads the file; the data
-// files then hold their defaults, and nothing is written over them.
+// files then hold their defaults, and what stood there still does. (These
+// frames end before any save: a save over each kind is tried above.)
 TEST(FileKinds, TheGameRunsOnPastEveryKind) {
   const std::vector<GameFile> files = {
       {"image/bg/tb_title.jpg", shooting_pl, {}},

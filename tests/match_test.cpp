@@ -1,6 +1,8 @@
 // Match rules: the opening messages, the clock, every mode's end conditions,
 // the end message, the scores, the result screen and hiscore.dat.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,10 +40,6 @@ std::vector<unsigned char> LittleEndian(std::initializer_list<int32_t> values) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(u >> shift));
   }
   return bytes;
-}
-
-bool AnyEndFlag() {
-  return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag;
 }
 
 const char* ModeName(GameMode mode) {
@@ -675,6 +673,14 @@ TEST(HiscoreFile, AFileThatCannotBeReadOrWrittenIsNeverWrittenOver) {
        },
        {300, 400}, LittleEndian({33000, 400})},
       {"a folder by that name", [] { fs::create_directory("hiscore.dat"); }, {0, 0}, {}},
+      {"over the file-size limit (ulimit -f 0)",
+       [] {
+         WriteBytes("hiscore.dat", LittleEndian({300, 400}));
+         signal(SIGXFSZ, SIG_IGN);
+         const rlimit none{0, 0};
+         setrlimit(RLIMIT_FSIZE, &none);
+       },
+       {300, 400}, old},
   };
   for (const HiscoreLockCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 // The picture: image loading (BMP, JPEG, PNG and their failures), the
 // see-through colour, every draw operation's geometry, clipping and
-// brightness, the headless frame loop and the window's scaling rule.
+// brightness and the headless frame loop.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -19,7 +19,6 @@
 #include "platform/headless.h"
 #include "platform/internal.h"
 #include "platform/kit.h"
-#include "platform/kit_local.h"
 #include "tests/fixture_files.h"
 
 namespace {
@@ -663,34 +662,6 @@ TEST(HeadlessLoop, SavedPictureLoadsBackPixelForPixel) {
   std::filesystem::remove_all(tmpl);
   KitEnd();
   headless::Disable();
-}
-
-// ------------------------------------------------------------------ window
-
-TEST(WindowScaling, LargestWholeMultipleCentredOrShrunkToFit) {
-  struct Case {
-    int outW, outH;
-    kitimpl::PictureRect want;
-  };
-  const Case cases[] = {
-      {960, 544, {0, 0, 960, 544}},       // the starting size
-      {480, 272, {0, 0, 480, 272}},
-      {1280, 800, {160, 128, 960, 544}},  // 2x, letterboxed both ways
-      {1920, 1080, {240, 132, 1440, 816}},  // 4x is too tall: 3x
-      {1000, 1000, {20, 228, 960, 544}},
-      {959, 544, {239, 136, 480, 272}},   // one pixel short of 2x falls back to 1x
-      {2000, 600, {520, 28, 960, 544}},   // the height decides
-      {240, 272, {0, 68, 240, 136}},      // smaller than the picture: shrunk, shape kept
-      {480, 100, {152, 0, 176, 100}},
-  };
-  for (const Case& c : cases) {
-    const kitimpl::PictureRect r = kitimpl::FitPicture(c.outW, c.outH);
-    SCOPED_TRACE(std::to_string(c.outW) + "x" + std::to_string(c.outH));
-    EXPECT_EQ(r.x, c.want.x);
-    EXPECT_EQ(r.y, c.want.y);
-    EXPECT_EQ(r.w, c.want.w);
-    EXPECT_EQ(r.h, c.want.h);
-  }
 }
 
 }  // namespace

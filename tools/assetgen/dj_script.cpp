@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "field/field.h"
+#include "game/match.h"
 #include "game/pads.h"
 #include "tools/assetgen/assetgen.h"
 
@@ -263,9 +264,10 @@ void DjScript::Restore(const ConsoleState& goal) {
 namespace {
 
 constexpr int Seconds(double s) { return static_cast<int>(s * 60.0); }
-constexpr int kPlayStarts = 300;  // the ready message is over: turrets arm
+constexpr int kPlayStarts = kReadyFrames;  // the ready message is over: turrets arm
 // The endless mode replays up to this word, then again from kPlayStarts.
-constexpr int kLoopEndWord = 11190;
+constexpr int kLoopEndWord = kReadyFrames + kReplayLoopFrames;
+static_assert(kReplayLoopStart == kPlayStarts, "every pass of the endless mode starts where play did");
 
 // Where every pass of the endless mode starts: a calm groove (pattern 7:
 // four kicks, offbeat hats, bass on the one and the three) with every

@@ -28,7 +28,8 @@ MatchState CaptureMatch() {
   return {ShipLives,      BossLives,    Bombs,          BossKills,      Clock,          ClockTicks,
           PlayFrames,     SurvivalFrames, InputFrozen,  ReadyFlag,      ReadyTicks,     GoFlag,
           GoTicks,        TimeUpFlag,   Player1WinFlag, Player2WinFlag, GameOverFlag,   RecordEndFlag,
-          EndTicks,       SkipResult,   ResultTicks,    Score,          {BestScores[0], BestScores[1]}};
+          EndTicks,       SkipResult,   ResultTicks,    Score,          {BestScores[0], BestScores[1]},
+          AnyEndFlag()};
 }
 
 MusicState CaptureMusic() {

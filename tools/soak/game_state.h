@@ -60,8 +60,7 @@ struct MatchState {
   int32_t resultTicks;
   int32_t score;
   int32_t bestScores[2];
-
-  bool AnyEndFlag() const { return timeUpFlag || player1WinFlag || player2WinFlag || gameOverFlag || recordEndFlag; }
+  bool anyEndFlag;  // the game's AnyEndFlag() over the flags above
 };
 
 struct MusicState {

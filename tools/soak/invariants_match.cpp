@@ -7,6 +7,9 @@ namespace soak {
 
 namespace {
 
+// The game's numbers written out again on purpose, as an independent check:
+// a number changed in match.h shows here as a broken range instead of
+// moving the range along with it. (They hide the game's of the same names.)
 constexpr int64_t kStartLives = 3;
 constexpr int64_t kStartBombs = 3;
 constexpr int64_t kClockStart = 99;
@@ -19,8 +22,6 @@ constexpr int64_t kGoFrames = 60;
 constexpr int64_t kEndMessageFrames = 300;
 constexpr int64_t kResultFrames = 1800;
 constexpr int64_t kMaxScore = 3599 * 50 + 99 * 1000;
-
-bool PilotMode(int32_t mode) { return mode == shooting_pl || mode == shooting_lp; }
 
 const RangeRule kRanges[] = {
     {"ShipLives", [](const GameState& s) -> int64_t { return s.match.shipLives; }, 0, kStartLives},
@@ -56,10 +57,10 @@ const StepRule kSteps[] = {
      [](const GameState&, const GameState& now) { return !now.match.readyFlag || now.match.inputFrozen; }},
     {"end flags and the end message only while playing",
      [](const GameState&, const GameState& now) {
-       return Playing(now) || (!now.match.AnyEndFlag() && now.match.endTicks == 0);
+       return Playing(now) || (!now.match.anyEndFlag && now.match.endTicks == 0);
      }},
     {"the end message counts only under an end flag",
-     [](const GameState&, const GameState& now) { return now.match.endTicks == 0 || now.match.AnyEndFlag(); }},
+     [](const GameState&, const GameState& now) { return now.match.endTicks == 0 || now.match.anyEndFlag; }},
     {"the clock never goes back within a match",
      [](const GameState& before, const GameState& now) {
        return Returned(before, now) || now.match.clock <= before.match.clock;
@@ -74,8 +75,8 @@ const StepRule kSteps[] = {
        const int32_t grown = now.match.survivalFrames - before.match.survivalFrames;
        return now.flow.mode == shooting_lp ? grown == 0 || grown == 1 : now.match.survivalFrames == 0;
      }},
-    {"only the pilot modes score",
-     [](const GameState&, const GameState& now) { return PilotMode(now.flow.mode) || now.match.score == 0; }},
+    {"only shooting_pl and shooting_lp score",
+     [](const GameState&, const GameState& now) { return DjIsRecording(now.flow.mode) || now.match.score == 0; }},
     {"best scores never fall",
      [](const GameState& before, const GameState& now) {
        return now.match.bestScores[0] >= before.match.bestScores[0] &&
@@ -85,14 +86,14 @@ const StepRule kSteps[] = {
     // follows in the next, the result screen's first.
     {"on the result screen the mode's best is at least the score",
      [](const GameState& before, const GameState& now) {
-       return !(before.flow.screen == kScreenResult && now.flow.screen == kScreenResult && PilotMode(now.flow.mode)) ||
+       return !(before.flow.screen == kScreenResult && now.flow.screen == kScreenResult && DjIsRecording(now.flow.mode)) ||
               now.match.bestScores[now.flow.mode == shooting_pl ? 0 : 1] >= now.match.score;
      }},
-    {"a best score changes only on a pilot mode's result screen",
+    {"a best score changes only on the result screen of shooting_pl or shooting_lp",
      [](const GameState& before, const GameState& now) {
        const bool same = now.match.bestScores[0] == before.match.bestScores[0] &&
                          now.match.bestScores[1] == before.match.bestScores[1];
-       return same || (before.flow.screen == kScreenResult && PilotMode(before.flow.mode));
+       return same || (before.flow.screen == kScreenResult && DjIsRecording(before.flow.mode));
      }},
     {"a return to the title starts the next match afresh",
      [](const GameState& before, const GameState& now) {
@@ -100,11 +101,11 @@ const StepRule kSteps[] = {
        return !Returned(before, now) ||
               (m.shipLives == kStartLives && m.bossLives == kStartLives && m.bombs == kStartBombs &&
                m.bossKills == 0 && m.clock == kClockStart && m.readyFlag == 1 && m.inputFrozen == 1 &&
-               m.score == 0 && m.playFrames == 0 && !m.AnyEndFlag() && m.resultTicks == 0);
+               m.score == 0 && m.playFrames == 0 && !m.anyEndFlag && m.resultTicks == 0);
      }},
-    {"the result screen lasts one frame outside the pilot modes",
+    {"the result screen lasts one frame outside shooting_pl and shooting_lp",
      [](const GameState& before, const GameState& now) {
-       return !(before.flow.screen == kScreenResult && now.flow.screen == kScreenResult) || PilotMode(now.flow.mode);
+       return !(before.flow.screen == kScreenResult && now.flow.screen == kScreenResult) || DjIsRecording(now.flow.mode);
      }},
 };
 

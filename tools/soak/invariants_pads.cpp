@@ -10,7 +10,8 @@ namespace soak {
 namespace {
 
 // The endless mode loops back to this word after reading the one before
-// kLoopEnd.
+// kLoopEnd. Written out again on purpose, as an independent check of the
+// game's loop (match.h, pads.h).
 constexpr int32_t kLoopStart = 300;
 constexpr int32_t kLoopEnd = 11191;
 

@@ -6,7 +6,7 @@
 // the files carry over as they would for a player. Test support, like the
 // headless driver; not a way to play.
 //
-// In the pilot modes the ship is steered, and the soak sets the match state
+// Where the ship is flown it is steered, and the soak sets the match state
 // between two frames where play alone would take too long to reach an end
 // of a match (plan.h). It counts the ends reached (ends.h); a run as long
 // as CI's fails when one of them never came.
@@ -30,6 +30,7 @@
 
 #include "game/flow.h"
 #include "platform/headless.h"
+#include "platform/kit.h"
 #include "tools/headless/state.h"
 #include "tools/soak/ends.h"
 #include "tools/soak/game_state.h"
@@ -54,7 +55,8 @@ const char kUsage[] =
     "  --frames N      frames to run in all (default 100000)\n"
     "  --seed S        seed of the players and of the game's random numbers (default 1)\n"
     "  --game DIR      the game folder whose pictures, sounds and data files are used\n"
-    "                  (default: the game folder beside this program)\n"
+    "                  (default: the one the game finds, the current folder or game\n"
+    "                  beside this program)\n"
     "  --keep          keep the working folder (its path is printed)\n"
     "A run of 60000 frames or more must reach every end of a match it counts.\n"
     "Exit code: 0 when every invariant held, 1 when one broke, 2 for bad arguments,\n"
@@ -107,9 +109,11 @@ Options ParseArguments(int argc, char** argv) {
     }
   }
   if (o.game.empty()) {
+    // The game's own rule; it names the folders tried when neither holds
+    // the game.
     std::error_code error;
-    fs::path program = fs::read_symlink("/proc/self/exe", error);
-    o.game = (program.parent_path() / "game").string();
+    if (EnterGameFolder() != 0) std::exit(kCannotStart);
+    o.game = fs::current_path(error).string();
   }
   return o;
 }
@@ -180,7 +184,7 @@ struct Soak {
   long runs = 0;
   long escapes = 0;
   long closes = 0;
-  long matchesEnded[5] = {};
+  long matchesEnded[gameend] = {};
   // The frame being run, and the one before it in this run of the game,
   // as the soak left it: after whatever it set (setBefore) between them.
   soak::HeldState held;
@@ -256,6 +260,7 @@ void EndFrame(long frame, void* user) {
   // frame is then judged from the state as set.
   s.setBefore = s.violated ? "" : s.player.SetMatchState();
   s.before = s.setBefore.empty() ? now : soak::CaptureGameState(frame, s.held);
+  if (!s.setBefore.empty()) s.saves.StateSet(s.before);
   s.lines.Take(s.beforeLine);
   s.haveBefore = true;
 }
@@ -303,13 +308,15 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (s.violated) status = kViolated;
 
-  static const char* const kModes[] = {"shooting_pl", "shooting_lp", "music_rc", "music_lp", "taisen"};
+  static const char* const kModes[gameend] = {"shooting_pl", "shooting_lp", "music_rc", "music_lp", "taisen"};
   std::printf("tambrel-soak: %ld frames in %ld runs of the game, %.1f s (seed %u): %s\n", s.framesRun, s.runs,
               seconds, options.seed, s.violated ? "AN INVARIANT BROKE" : "every invariant held");
   std::printf("tambrel-soak: matches begun/returned to the title:");
-  for (int m = 0; m < 5; ++m) std::printf(" %s %ld/%ld", kModes[m], s.player.matchesBegun(m), s.matchesEnded[m]);
+  for (int m = 0; m < gameend; ++m) std::printf(" %s %ld/%ld", kModes[m], s.player.matchesBegun(m), s.matchesEnded[m]);
   std::printf("; left by Escape %ld, by closing %ld\n", s.escapes, s.closes);
   std::printf("tambrel-soak: ends of a match: %s\n", s.ends.Summary().c_str());
+  std::printf("tambrel-soak: new best scores saved: shooting_pl %ld, shooting_lp %ld\n", s.saves.bestsSaved(shooting_pl),
+              s.saves.bestsSaved(shooting_lp));
   const std::string missing = s.ends.Missing();
   if (status == 0 && options.frames >= kEveryEndFrames && !missing.empty()) {
     std::fprintf(stderr, "tambrel-soak: never reached in %ld frames: %s\n", s.framesRun, missing.c_str());

@@ -11,7 +11,6 @@ namespace soak {
 
 namespace {
 
-constexpr int32_t kStartLives = 3;
 // The short clock: a few counts of 111 frames.
 constexpr uint32_t kShortestClock = 2, kShortClocks = 4;
 // The caps: two or three kills short of 99, 10 to 30 seconds short of
@@ -22,14 +21,11 @@ constexpr uint32_t kLeastSurvivalShort = 600, kSurvivalShorts = 1200;
 constexpr uint32_t kNearestHold = 40, kHoldPlaces = 160;
 constexpr uint32_t kHeldFireOneIn = 4;
 
-bool PilotMode(int32_t mode) { return mode == shooting_pl || mode == shooting_lp || mode == taisen; }
-
-bool EndFlagRaised() { return TimeUpFlag || Player1WinFlag || Player2WinFlag || GameOverFlag || RecordEndFlag; }
-
 }  // namespace
 
 void MatchPlan::Choose(int32_t mode, const Ends& ends, Dice& dice) {
-  pilotMode_ = PilotMode(mode);
+  shipFlown_ = ShipIsFlown(mode);
+  bestBefore_ = BestScores[shooting_lp];
   playStarted_ = false;
   fires_ = true;
   tapFire_ = !dice.Chance(kHeldFireOneIn);
@@ -77,20 +73,29 @@ bool MatchPlan::Done(const Ends& ends) const {
   return false;
 }
 
-bool MatchPlan::Steered(const Ends& ends) const { return pilotMode_ && kind_ != PlanKind::kClumsy && !Done(ends); }
+bool MatchPlan::Steered(const Ends& ends) const { return shipFlown_ && kind_ != PlanKind::kClumsy && !Done(ends); }
 
 bool MatchPlan::KeepsLives(const Ends& ends) const {
   return kind_ != PlanKind::kClumsy && kind_ != PlanKind::kSteered && !Done(ends);
 }
 
 std::string MatchPlan::SetMatchState(const Ends& ends) {
-  // Only in play: the end message and the score are the game's own.
-  if (!pilotMode_ || CurrentScreen != kScreenPlaying || EndFlagRaised() || EndTicks != 0) return "";
   char text[160] = "";
   int length = 0;
   auto note = [&text, &length](const char* name, int32_t value) {
     length += std::snprintf(text + length, sizeof text - length, "%s%s %d", length ? ", " : "", name, value);
   };
+  // The caps make the highest score there is. Kept as the best, no later
+  // shooting_lp best would ever be saved, so the one the caps' match set is
+  // put back once it is back at the title, in hiscore.dat too.
+  if (kind_ == PlanKind::kCaps && CurrentScreen == kScreenTitle && BestScores[shooting_lp] > bestBefore_) {
+    BestScores[shooting_lp] = bestBefore_;
+    WriteHiscoreFile();
+    note("BestScores[1] (and hiscore.dat)", bestBefore_);
+    return text;
+  }
+  // Only in play: the end message and the score are the game's own.
+  if (!shipFlown_ || CurrentScreen != kScreenPlaying || AnyEndFlag() || EndTicks != 0) return "";
   if (!playStarted_ && ReadyFlag == 0) {
     playStarted_ = true;
     if (kind_ == PlanKind::kShortClock) {

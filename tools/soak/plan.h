@@ -1,4 +1,4 @@
-// What the soak does with a match of a pilot mode, chosen as the match
+// What the soak does with a match where the ship is flown, chosen as the match
 // begins: how the pilot flies, and what the soak sets in the match state
 // between two frames, as a test fixture does, where flying alone would
 // take too long to reach an end: lives given back, the clock cut short,
@@ -40,8 +40,9 @@ class MatchPlan {
   bool tapFire() const { return tapFire_; }
   int32_t holdX() const { return holdX_; }
 
-  // Between two frames: sets what the plan sets in the match state, and
-  // says what it set ("" for nothing).
+  // Between two frames: sets what the plan sets in the match state (and,
+  // back at the title, in the best scores), and says what it set ("" for
+  // nothing).
   std::string SetMatchState(const Ends& ends);
 
  private:
@@ -49,7 +50,8 @@ class MatchPlan {
   bool KeepsLives(const Ends& ends) const;
 
   PlanKind kind_ = PlanKind::kClumsy;
-  bool pilotMode_ = false;
+  bool shipFlown_ = false;
+  int32_t bestBefore_ = 0;  // shooting_lp's best as the match began
   bool fires_ = true;
   bool tapFire_ = true;
   int32_t holdX_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/flow.h"
+#include "game/match.h"
 #include "game/pads.h"
 #include "game/title_menu.h"
 
@@ -18,14 +19,14 @@ constexpr uint32_t kConfirmBits = kPadA | kPadB | kPadC | kLeaveBits;
 constexpr long kLongestHold = 20;
 constexpr long kTitleWait = 40;  // frames between the steered presses on the title
 // Leaving music_lp: a quarter of the matches already in the ready message.
-constexpr long kReadyFrames = 300;
 constexpr long kLongestMusicLp = 3000;
 // A result screen left by a press within this many frames, or (past 1,800)
 // by its own time.
 constexpr long kLongestResult = 2100;
-// The endless mode is left just after its replay first loops (frame
-// 11,191), or anywhere up to about two loops, when its pilot lasts.
-constexpr long kEndlessFirstLoop = 11191;
+// The endless mode is left just after its replay first loops (in the frame
+// after the ready message and the loop's play), or anywhere up to about two
+// loops, when its pilot lasts.
+constexpr long kEndlessFirstLoop = kReadyFrames + kReplayLoopFrames + 1;
 constexpr long kEndlessLoopMargin = 600;
 constexpr long kLongestEndless = 25000;
 // A steered pilot still flies on random input one hold in this many.

@@ -1,7 +1,7 @@
 // The soak's two players: random pads, held for a few frames at a time as
 // hands do, steered just enough to go round every screen and every mode,
 // first to the modes whose ends of a match (ends.h) are not reached yet.
-// In the pilot modes pad 1 flies the ship (pilot.h) as the match's plan
+// Where the ship is flown, pad 1 flies it (pilot.h) as the match's plan
 // says (plan.h), with stretches of random input. They never confirm the
 // menu's gameend entry; they end a run of the game with Escape or by
 // closing the window, after a while in the endless mode, or now and then
@@ -34,7 +34,7 @@ class Player {
   HeldState Next(Exit* exit);
   // Between two frames, after the checks: what the match's plan sets in
   // the match state, and a note of it ("" for nothing).
-  std::string SetMatchState() { return screen_ == kScreenPlaying ? plan_.SetMatchState(ends_) : ""; }
+  std::string SetMatchState() { return plan_.SetMatchState(ends_); }
 
   long matchesBegun(int mode) const { return begun_[mode]; }
 
@@ -59,7 +59,7 @@ class Player {
   long exitAfter_ = -1;  // frames of a shooting_lp match before leaving the game
   HeldState noise_;
   long noiseLeft_ = 0;
-  long begun_[5] = {};
+  long begun_[gameend] = {};
 };
 
 }  // namespace soak

@@ -56,7 +56,7 @@ void SaveChecks::RunStarting(std::vector<Violation>& found) {
   replayKnown_ = true;
 }
 
-void SaveChecks::CheckHiscoreFile(const GameState& now, std::vector<Violation>& found) {
+void SaveChecks::CheckHiscoreFile(const GameState& before, const GameState& now, std::vector<Violation>& found) {
   bool exists = false;
   const std::vector<uint32_t> words = ReadWords("hiscore.dat", &exists);
   const bool holds = words.size() == kHiscoreWords && static_cast<int32_t>(words[0]) == now.match.bestScores[0] &&
@@ -70,6 +70,9 @@ void SaveChecks::CheckHiscoreFile(const GameState& now, std::vector<Violation>& 
     found.push_back({kArea, "a new best score is in hiscore.dat at once, 8 bytes",
                      Text("the game holds [%d,%d], hiscore.dat %s", now.match.bestScores[0], now.match.bestScores[1],
                           seen.c_str())});
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (holds && now.match.bestScores[i] != before.match.bestScores[i]) ++bestsSaved_[i];
   }
 }
 
@@ -87,7 +90,7 @@ void SaveChecks::AfterFrame(const GameState* before, const GameState& now, std::
                             onDisk[0], onDisk[1])});
     }
   } else if (m.bestScores[0] != before->match.bestScores[0] || m.bestScores[1] != before->match.bestScores[1]) {
-    CheckHiscoreFile(now, found);
+    CheckHiscoreFile(*before, now, found);
   }
   for (int i = 0; i < 2; ++i) {
     if (m.bestScores[i] < bestSoFar_[i]) {
@@ -98,7 +101,8 @@ void SaveChecks::AfterFrame(const GameState* before, const GameState& now, std::
   }
   if (!before) return;
 
-  // A match begins: what the pilot modes replay is their file as it stands.
+  // A match begins: what shooting_pl and shooting_lp replay is their file as
+  // it stands.
   if (!Playing(*before) && Playing(now)) {
     recording_.clear();
     replayed_.clear();
@@ -112,7 +116,7 @@ void SaveChecks::AfterFrame(const GameState* before, const GameState& now, std::
       const size_t word = static_cast<size_t>(before->pads.replayCursor);
       const uint32_t expected = word < replayed_.size() ? replayed_[word] : 0;
       if (now.pads.input.DjNow != expected) {
-        found.push_back({kArea, "the pilot modes replay their file word by word",
+        found.push_back({kArea, "shooting_pl and shooting_lp replay their file word by word",
                          Text("word %zu of the file is %u", word, expected)});
       }
     }
@@ -127,6 +131,10 @@ void SaveChecks::AfterFrame(const GameState* before, const GameState& now, std::
                             recording_.size())});
     }
   }
+}
+
+void SaveChecks::StateSet(const GameState& set) {
+  for (int i = 0; i < 2; ++i) bestSoFar_[i] = set.match.bestScores[i];
 }
 
 }  // namespace soak
