@@ -9,6 +9,7 @@
 
 #include "game/datafile.h"
 #include "platform/headless.h"
+#include "platform/kit.h"
 
 namespace {
 
@@ -19,59 +20,96 @@ namespace fs = std::filesystem;
 // script is refused rather than cut.
 constexpr long kMaxPadWords = 24L * 3600 * 60;
 
-const char kUsage[] =
-    "usage: tambrel-headless [options]\n"
-    "  --workdir DIR          play in DIR: its pictures, sounds and data files, which the\n"
-    "                         game may write. Without it the game folder is found as the\n"
-    "                         game finds it (the current folder when it holds image/ and\n"
-    "                         sound/, else the folder game beside this program), and the\n"
-    "                         run plays in a private folder of its own that reads that\n"
-    "                         folder's pictures and sounds and a copy of its data files,\n"
-    "                         removed at the end: nothing is written into the game folder\n"
-    "  --frames N             close the window after N frames\n"
-    "  --pad1 FILE            pad 1's states (its first joypad): one little-endian 32-bit\n"
-    "                         word per frame, frame k holding word k-1; after the end of\n"
-    "                         the file nothing is held\n"
-    "  --pad2 FILE            the second joypad's states, same format\n"
-    "  --escape-at K          hold Escape in frame K, which ends the run there\n"
-    "  --close-at K           close the window in frame K\n"
-    "  --seed S               seed the kit's random numbers and the clock seed\n"
-    "  --state FILE           write one JSON object per frame (JSON Lines)\n"
-    "  --screenshot K:FILE    save the picture of frame K as PNG (repeatable; with\n"
-    "                         --frames N, K is at most N)\n"
-    "  --audio FILE           save the mixed sound of the run as WAV, written as it is\n"
-    "                         mixed; a WAV holds at most 1460873 frames (6 h 45 min), so\n"
-    "                         a longer --frames is refused and a run without --frames that\n"
-    "                         outlasts it loses the file\n"
-    "Relative paths are taken from the folder the driver was started in. A pad\n"
-    "script is read only as far as the run can play it: N words with --frames N\n"
-    "(or before --escape-at or --close-at), and never more than 5184000 words\n"
-    "(24 hours of frames); a longer script that the run might reach is refused.\n"
-    "\n"
-    "The bits of a pad-script word (a key gives the same bit on pad 1):\n"
-    "  bit      key             joypad button    what it does\n"
-    "  0x1      down, keypad 2  down             ship down; console: the row's value down\n"
-    "  0x2      left, keypad 4  left             ship left; menu, console: cursor left\n"
-    "  0x4      right, keypad 6 right            ship right; menu, console: cursor right\n"
-    "  0x8      up, keypad 8    up               ship up; console: the row's value up\n"
-    "  0x10     Z               A (0)            menu: confirm\n"
-    "  0x20     X               B (1)            bomb; console: apply the row; menu: confirm\n"
-    "  0x40     C               X (2)            fire, held; menu: confirm\n"
-    "  0x80     A               Y (3)            nothing\n"
-    "  0x100    S, D, Q, W      shoulders,       nothing\n"
-    "  ..0x800                  triggers (4-7)\n"
-    "  0x1000   (Escape quits)  back (8)         title: open the menu; menu: confirm;\n"
-    "                                            result: back to the title; end music_lp\n"
-    "  0x2000   Space           start (9)        the same as 0x1000\n"
-    "\n"
-    "Exit code: the game's (0, or 255 when the kit cannot start), 2 for bad\n"
-    "arguments or a run that cannot be set up (nothing is played), 3 when the game\n"
-    "ended with 0 but an output (state, screenshot, sound) could not be opened,\n"
-    "written in full or closed, or the run ended before a screenshot's frame. A\n"
-    "lost output is named on stderr and the run goes on. A screenshot or sound\n"
-    "file cut short is removed when the name given is that very regular file, and\n"
-    "left otherwise (a link, a device), as the message says; the state file keeps\n"
-    "what was written before the failure, which may end in a cut line.\n";
+std::string Hex(uint32_t bits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", bits);
+  return text;
+}
+
+// The pad-script bits, their keys and buttons and what they do, from the
+// kit's own names for them.
+std::string PadTable() {
+  struct Row {
+    std::string bits;
+    const char* key;
+    const char* button;
+    std::string does;
+  };
+  const Row rows[] = {
+      {Hex(kPadDown), "down, keypad 2", "down", "ship down; console: the row's value down"},
+      {Hex(kPadLeft), "left, keypad 4", "left", "ship left; menu, console: cursor left"},
+      {Hex(kPadRight), "right, keypad 6", "right", "ship right; menu, console: cursor right"},
+      {Hex(kPadUp), "up, keypad 8", "up", "ship up; console: the row's value up"},
+      {Hex(kPadA), "Z", "A (0)", "menu: confirm"},
+      {Hex(kPadB), "X", "B (1)", "bomb; console: apply the row; menu: confirm"},
+      {Hex(kPadC), "C", "X (2)", "fire, held; menu: confirm"},
+      {Hex(kPadButton3), "A", "Y (3)", "nothing"},
+      {Hex(kPadButton4) + ".." + Hex(kPadButton7), "S, D, Q, W", "shoulders,", "nothing"},
+      {"", "", "triggers (4-7)", ""},
+      {Hex(kPadBack), "(Escape quits)", "back (8)", "title: open the menu; menu: confirm;"},
+      {"", "", "", "result: back to the title; end music_lp"},
+      {Hex(kPadStart), "Space", "start (9)", "the same as " + Hex(kPadBack)},
+  };
+  std::string table = "  bit          key             joypad button    what it does\n";
+  char line[160];
+  for (const Row& row : rows) {
+    std::snprintf(line, sizeof line, "  %-12s %-15s %-16s %s\n", row.bits.c_str(), row.key, row.button,
+                  row.does.c_str());
+    std::string text = line;
+    // Rows that continue a cell above end in the padding of empty cells.
+    const size_t end = text.find_last_not_of(" \n");
+    table += text.substr(0, end + 1) + "\n";
+  }
+  return table;
+}
+
+const std::string& Usage() {
+  static const std::string usage =
+      "usage: tambrel-headless [options]\n"
+      "  --workdir DIR          play in DIR: its pictures, sounds and data files, which the\n"
+      "                         game may write. Without it the game folder is found as the\n"
+      "                         game finds it (the current folder when it holds image/ and\n"
+      "                         sound/, else the folder game beside this program), and the\n"
+      "                         run plays in a private folder of its own that reads that\n"
+      "                         folder's pictures and sounds and a copy of its data files,\n"
+      "                         removed at the end: nothing is written into the game folder\n"
+      "  --frames N             close the window after N frames\n"
+      "  --pad1 FILE            pad 1's states (its first joypad): one little-endian 32-bit\n"
+      "                         word per frame, frame k holding word k-1; after the end of\n"
+      "                         the file nothing is held\n"
+      "  --pad2 FILE            the second joypad's states, same format\n"
+      "  --escape-at K          hold Escape in frame K, which ends the run there\n"
+      "  --close-at K           close the window in frame K\n"
+      "  --seed S               seed the kit's random numbers and the clock seed\n"
+      "  --state FILE           write one JSON object per frame (JSON Lines)\n"
+      "  --screenshot K:FILE    save the picture of frame K as PNG (repeatable; with\n"
+      "                         --frames N, K is at most N)\n"
+      "  --audio FILE           save the mixed sound of the run as WAV, written as it is\n"
+      "                         mixed; a WAV holds at most " +
+      std::to_string(headless::kWavMaxRunFrames) +
+      " frames (6 h 45 min), so\n"
+      "                         a longer --frames is refused and a run without --frames that\n"
+      "                         outlasts it loses the file\n"
+      "Relative paths are taken from the folder the driver was started in. A pad\n"
+      "script is read only as far as the run can play it: N words with --frames N\n"
+      "(or before --escape-at or --close-at), and never more than " +
+      std::to_string(kMaxPadWords) +
+      " words\n"
+      "(24 hours of frames); a longer script that the run might reach is refused.\n"
+      "\n"
+      "The bits of a pad-script word (a key gives the same bit on pad 1):\n" +
+      PadTable() +
+      "\n"
+      "Exit code: the game's (0, or 255 when the kit cannot start), 2 for bad\n"
+      "arguments or a run that cannot be set up (nothing is played), 3 when the game\n"
+      "ended with 0 but an output (state, screenshot, sound) could not be opened,\n"
+      "written in full or closed, or the run ended before a screenshot's frame. A\n"
+      "lost output is named on stderr and the run goes on. A screenshot or sound\n"
+      "file cut short is removed when the name given is that very regular file, and\n"
+      "left otherwise (a link, a device), as the message says; the state file keeps\n"
+      "what was written before the failure, which may end in a cut line.\n";
+  return usage;
+}
 
 bool ParseLong(const char* text, long min, long max, long* value) {
   if (*text == '\0') return false;
@@ -132,7 +170,7 @@ void CheckOutputsCanBeMade(const Options& options) {
 }  // namespace
 
 void Fail(const std::string& message) {
-  std::fprintf(stderr, "tambrel-headless: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "tambrel-headless: %s\n%s", message.c_str(), Usage().c_str());
   std::exit(kBadArguments);
 }
 
@@ -141,7 +179,7 @@ Options ParseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       std::exit(0);
     }
     // Taken only once the option is known, so that an unknown option last
