@@ -361,7 +361,7 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
        "$W --frames 1 --state state.jsonl", ">/dev/null", 2, "cannot tell where state.jsonl is",
        "[ ! -e \"$G/state.jsonl\" ]"},
       {"no room for a private game folder", "export TMPDIR=\"$PWD/none\"", "--frames 1", ">/dev/null", 2,
-       "cannot make the private game folder: " + (fs::current_path() / "row/none").string(), "[ ! -e none ]"},
+       "cannot make the private game folder: cannot make a folder in " + (fs::current_path() / "row/none").string(), "[ ! -e none ]"},
   };
   const fs::path row = folder_.path() / "row";
   for (const Case& c : cases) {

@@ -69,7 +69,7 @@ void EnterPrivateGameFolder() {
     if (getcwd(path, sizeof path)) found = path;
   }
   std::string name = (base / "tambrel-headless-XXXXXX").string();
-  if (!mkdtemp(name.data())) CannotMake(name + ": " + std::strerror(errno));
+  if (!mkdtemp(name.data())) CannotMake("cannot make a folder in " + base.string() + ": " + std::strerror(errno));
   gPrivateFolder = name;
   std::atexit(RemovePrivateFolder);
   if (!found.empty()) {
