@@ -380,7 +380,7 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
     if (c.message.empty()) {
       EXPECT_EQ(err.find("tambrel-headless: "), std::string::npos) << err;
     } else {
-      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+      EXPECT_NE(err.find(c.message), std::string::npos) << "expected: " << c.message << "\n" << err;
     }
   }
 }
