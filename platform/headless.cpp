@@ -5,6 +5,7 @@
 
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -22,15 +23,34 @@ HeadlessState& Headless() {
   return state;
 }
 
-bool FinishOutputFile(FILE* f, const char* path, int error) {
-  struct stat status;
-  const bool regular = fstat(fileno(f), &status) == 0 && S_ISREG(status.st_mode);
+namespace {
+
+// What to do with path, which names a file that failed to be written:
+// removed only when it is a regular file and the very one opened (opened,
+// when known). A link is never followed to its target or removed, so that a
+// failed write to /dev/stdout never unlinks it.
+const char* DropCutShort(const char* path, const struct stat* opened) {
+  struct stat named;
+  if (lstat(path, &named) != 0) return "no file by that name is left";
+  if (S_ISLNK(named.st_mode)) return "a link: neither it nor the file it names was removed";
+  if (!S_ISREG(named.st_mode)) return "not a regular file, left as it is";
+  if (opened == nullptr || named.st_dev != opened->st_dev || named.st_ino != opened->st_ino) {
+    return "the name now holds another file, left as it is";
+  }
+  if (unlink(path) != 0) return "the part written could not be removed";
+  return "the part written was removed";
+}
+
+}  // namespace
+
+headless::OutputStatus FinishOutputFile(FILE* f, const char* path, int error) {
+  struct stat opened;
+  const bool known = fstat(fileno(f), &opened) == 0;
   // Bytes still buffered meet a full disk only here.
+  errno = 0;
   if (std::fclose(f) != 0 && error == 0) error = headless::LastWriteError();
-  if (error == 0) return true;
-  if (regular) std::remove(path);
-  errno = error;
-  return false;
+  if (error == 0) return {};
+  return {error, DropCutShort(path, known ? &opened : nullptr)};
 }
 
 }  // namespace kitimpl
@@ -83,6 +103,7 @@ void PngWarning(png_structp, png_const_charp) {}
 
 void PngWrite(png_structp png, png_bytep data, size_t size) {
   PngSink& sink = *static_cast<PngSink*>(png_get_io_ptr(png));
+  errno = 0;
   if (std::fwrite(data, 1, size, sink.file) != size) {
     sink.error = headless::LastWriteError();
     png_error(png, "write failed");
@@ -91,6 +112,7 @@ void PngWrite(png_structp png, png_bytep data, size_t size) {
 
 void PngFlush(png_structp png) {
   PngSink& sink = *static_cast<PngSink*>(png_get_io_ptr(png));
+  errno = 0;
   if (std::fflush(sink.file) != 0) {
     sink.error = headless::LastWriteError();
     png_error(png, "flush failed");
@@ -99,10 +121,11 @@ void PngFlush(png_structp png) {
 
 }  // namespace
 
-bool SavePng(const std::string& path) {
+OutputStatus SavePng(const std::string& path) {
   static std::vector<uint8_t> row(kScreenWidth * 3);
+  errno = 0;
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+  if (!f) return {LastWriteError(), nullptr};
   PngSink sink{f, 0};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

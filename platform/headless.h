@@ -56,21 +56,46 @@ int64_t NowNs();
 const uint32_t* Pixels();
 
 // The reason for an output call that has just failed: errno, or EIO when
-// the call left errno at 0 (stdio need not set it). Never 0.
+// the call left errno at 0 (stdio need not set it). Never 0. errno must be
+// cleared before the call, or a stale reason would be given.
 int LastWriteError();
 
-// SavePng and WriteWav return false when the file cannot be opened, written
-// in full or closed; errno then holds the reason, and a regular file they
-// cut short is removed.
-bool SavePng(const std::string& path);
+// How a file written by SavePng or the WAV stream came out. error is 0 when
+// it was written in full, else the first failure's errno; fate then says
+// what became of a file that was cut short (nullptr when it was never
+// opened). Only a regular file that is still the very one opened under that
+// name is removed: a link, a device, a pipe or a name that now holds
+// another file is left as it is.
+struct OutputStatus {
+  int error = 0;
+  const char* fate = nullptr;
+  explicit operator bool() const { return error == 0; }
+};
 
-// Sound capture, in headless mode and in a real run alike (into a buffer
-// allocated here, never in the audio callback): from the call on, mixed
-// sound is kept (stereo, 16-bit,
-// kMixRate Hz) and WriteWav saves it.
+OutputStatus SavePng(const std::string& path);
+
+// Sound capture into memory, in headless mode and in a real run alike (into
+// a buffer allocated here, never in the audio callback): from the call on,
+// mixed sound is kept (stereo, 16-bit), up to maxSeconds.
 void CaptureAudio(bool on, double maxSeconds = 900.0);
-bool WriteWav(const std::string& path);
 // Mixed samples captured so far (interleaved L, R).
 const int16_t* CapturedSamples(size_t* frames);
+
+// The rate of the mixed sound, in frames (a left and a right sample) a
+// second, both on the audio device and offline.
+constexpr int kMixRate = 44100;
+// The most sound frames (stereo, 16-bit) one WAV file holds, as its size
+// fields are 32 bits, and the longest headless run whose sound that is:
+// 1,460,873 frames, 6 h 45 min.
+constexpr uint64_t kWavMaxFrames = (0xffffffffull - 36) / 4;
+constexpr long kWavMaxRunFrames = static_cast<long>(kWavMaxFrames / (kMixRate / 60));
+// Headless mode: the mixed sound written to a WAV file as it is mixed, from
+// StartWav on, whatever its length up to kWavMaxFrames; past that the file
+// fails with EFBIG. EndWav writes the sizes into the header (an output that
+// cannot seek, such as a pipe, keeps the header's "length unknown") and
+// closes the file. A failure is reported by EndWav, or by StartWav when the
+// file cannot be opened.
+OutputStatus StartWav(const std::string& path);
+OutputStatus EndWav();
 
 }  // namespace headless

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/headless.h"
+
 namespace kitimpl {
 
-// Output rate of the mixer, both on the audio device and offline.
-constexpr int kMixRate = 44100;
+// Output rate of the mixer.
+constexpr int kMixRate = headless::kMixRate;
 
 // Monotonic clock of the kit in nanoseconds since KitInit: the steady clock
 // in a real run, the virtual clock in headless mode.
@@ -38,9 +40,8 @@ int64_t CurrentTickTimeNs();
 
 // Closes f, opened for writing path by one of the headless writers (picture,
 // sound); error is the errno of its first failed write, or 0. On any failure
-// a regular file is removed, as a picture or sound cut short is of no use,
-// while a device such as /dev/full is left alone; errno then holds the first
-// failure's reason and the result is false.
-bool FinishOutputFile(FILE* f, const char* path, int error);
+// the file cut short is removed when that is safe (see OutputStatus), and
+// the result says why it failed and what became of the file.
+headless::OutputStatus FinishOutputFile(FILE* f, const char* path, int error);
 
 }  // namespace kitimpl

@@ -19,6 +19,10 @@
 // (through any link to it). -1 when neither holds them, with one line on
 // stderr naming the folders tried; the working folder is then left as it was.
 int EnterGameFolder();
+// Sets SIGXFSZ and SIGPIPE to ignored, so that a write past the file-size
+// limit or into a closed pipe fails as that write (EFBIG, EPIPE) instead of
+// ending the program. Called first thing in main.
+int IgnoreWriteSignals();
 int ChangeWindowMode(int windowed);
 int SetScreenMode(int width, int height, int bitsPerPixel, int refreshRate);
 int SetWindowTitle(const char* title);

@@ -506,6 +506,7 @@ void AudioMixTo(int64_t ns) {
     std::fill(gScratch, gScratch + 2 * n, 0.0f);
     Render(gScratch, n);
     kitimpl::CaptureFrames(gScratch, n);
+    kitimpl::StreamFrames(gScratch, n);
   }
 }
 

@@ -3,9 +3,13 @@
 // Before that it has found its folder, wherever it was started from.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -81,6 +85,54 @@ TEST(GameBinary, FindsItsFolderFromAnywhereOrSaysInOneLineThatItHasNone) {
     // It runs on, as far as a machine without a display lets it.
     EXPECT_EQ(run.status, 255) << run.output;
     EXPECT_NE(run.output.find("Tambrel: cannot start"), std::string::npos) << run.output;
+  }
+}
+
+// The game's one write before it gives up without a display is its line on
+// stderr. Sent into a pipe nobody reads, or into a file under a file-size
+// limit of 0, that write must fail as a write rather than end the program
+// with a signal, as the saves later in a match would.
+TEST(GameBinary, AWriteTheSystemRefusesFailsAsAWriteNotASignal) {
+  fixture::ScratchFolder scratch;
+  const fs::path logPath = scratch.path() / "stderr.txt";
+  struct Case {
+    const char* what;
+    bool closedPipe;  // else a regular file with the size limit at 0
+  };
+  const Case cases[] = {{"stderr into a pipe nobody reads", true}, {"stderr into a file under ulimit -f 0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int target = c.closedPipe ? fds[1] : open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(target, 0);
+    close(fds[0]);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The dispositions a shell would give it, whatever the test runner set.
+      std::signal(SIGPIPE, SIG_DFL);
+      std::signal(SIGXFSZ, SIG_DFL);
+      const rlimit none{0, 0};
+      if (!c.closedPipe) setrlimit(RLIMIT_FSIZE, &none);
+      dup2(target, STDERR_FILENO);
+      dup2(target, STDOUT_FILENO);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("SDL_VIDEODRIVER");
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      if (chdir(TAMBREL_GAME_DIR) == 0) execl(TAMBREL_GAME_BINARY, TAMBREL_GAME_BINARY, nullptr);
+      _exit(120);
+    }
+    close(fds[1]);
+    if (target != fds[1]) close(target);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << "status " << status;
+    if (!c.closedPipe) {
+      EXPECT_EQ(fs::file_size(logPath), 0u);
+    }
   }
 }
 

@@ -2,15 +2,20 @@
 // sound, and its exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/pads.h"
+#include "tests/fixture_files.h"
+#include "tools/headless/state.h"
 #include "game_run.h"
 #include "headless_driver.h"
 
@@ -98,19 +103,21 @@ TEST_F(HeadlessDriver, ALostOutputIsNamedAndExitsThreeWhileTheRunGoesOn) {
     std::string path;
     int error;
     const char* frames;
+    std::string fate;  // what the message says became of the file
   };
   const std::string missing = Path("no-such-folder/out");
+  const std::string device = "; not a regular file, left as it is";
   const Case cases[] = {
-      {"all written", kNone, "", 0, "5"},
-      {"state in a missing folder", kState, missing, ENOENT, "5"},
-      {"screenshot in a missing folder", kShot, missing, ENOENT, "5"},
-      {"sound in a missing folder", kSound, missing, ENOENT, "5"},
+      {"all written", kNone, "", 0, "5", ""},
+      {"state in a missing folder", kState, missing, ENOENT, "5", ""},
+      {"screenshot in a missing folder", kShot, missing, ENOENT, "5", ""},
+      {"sound in a missing folder", kSound, missing, ENOENT, "5", ""},
       // Five lines overrun the stream's buffer, so a line is lost mid-run;
       // one line only meets the full disk when the file is flushed at the end.
-      {"state on a full disk", kState, "/dev/full", ENOSPC, "5"},
-      {"one state line on a full disk", kState, "/dev/full", ENOSPC, "1"},
-      {"screenshot on a full disk", kShot, "/dev/full", ENOSPC, "5"},
-      {"sound on a full disk", kSound, "/dev/full", ENOSPC, "5"},
+      {"state on a full disk", kState, "/dev/full", ENOSPC, "5", ""},
+      {"one state line on a full disk", kState, "/dev/full", ENOSPC, "1", ""},
+      {"screenshot on a full disk", kShot, "/dev/full", ENOSPC, "5", device},
+      {"sound on a full disk", kSound, "/dev/full", ENOSPC, "5", device},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,7 +132,8 @@ TEST_F(HeadlessDriver, ALostOutputIsNamedAndExitsThreeWhileTheRunGoesOn) {
       EXPECT_EQ(launch.err, "");
     } else {
       EXPECT_EQ(launch.exitCode, 3);
-      EXPECT_EQ(launch.err, "tambrel-headless: cannot write " + c.path + ": " + std::strerror(c.error) + "\n");
+      EXPECT_EQ(launch.err,
+                "tambrel-headless: cannot write " + c.path + ": " + std::strerror(c.error) + c.fate + "\n");
     }
     if (c.lost != kState) {
       EXPECT_EQ(ReadStateLines(state).size(), std::stoul(c.frames));
@@ -141,15 +149,21 @@ TEST_F(HeadlessDriver, ALostOutputIsNamedAndExitsThreeWhileTheRunGoesOn) {
 }
 
 // Under a file size limit every output is cut short: the picture and the
-// sound are removed, the state file keeps what reached it.
+// sound are removed, the state file keeps what reached it. The driver itself
+// keeps the limit's signal from ending it.
 TEST_F(HeadlessDriver, OutputsCutShortAreRemovedButTheStateIsKept) {
   const Launch launch =
       RunDriver(With(Base(), {"--frames", "5", "--state", Path("state.jsonl"), "--screenshot",
                               "3:" + Path("shot.png"), "--audio", Path("run.wav")}),
-                "trap '' XFSZ; ulimit -f 2");
+                "ulimit -f 2");
   EXPECT_EQ(launch.exitCode, 3);
   for (const char* name : {"state.jsonl", "shot.png", "run.wav"}) {
     EXPECT_NE(launch.err.find("cannot write " + Path(name) + ": " + std::strerror(EFBIG)), std::string::npos)
+        << launch.err;
+  }
+  for (const char* name : {"shot.png", "run.wav"}) {
+    EXPECT_NE(launch.err.find(Path(name) + ": " + std::strerror(EFBIG) + "; the part written was removed\n"),
+              std::string::npos)
         << launch.err;
   }
   EXPECT_FALSE(fs::exists(Path("shot.png")));
@@ -224,8 +238,8 @@ TEST_F(HeadlessDriver, WaysOutEndTheRunWithoutALineForTheExitFrame) {
 TEST_F(HeadlessDriver, ScreenshotsAndSoundAreSaved) {
   const Launch launch =
       RunDriver(With(Base(), {"--frames", "4", "--screenshot", "2:" + Path("a.png"), "--screenshot",
-                              "2:" + Path("b.png"), "--screenshot", "4:" + Path("c.png"), "--screenshot",
-                              "9:" + Path("never.png"), "--audio", Path("run.wav")}));
+                              "2:" + Path("b.png"), "--screenshot", "4:" + Path("c.png"), "--audio",
+                              Path("run.wav")}));
   EXPECT_EQ(launch.exitCode, 0) << launch.err;
   for (const char* name : {"a.png", "b.png", "c.png"}) {
     const std::string png = ReadFile(Path(name));
@@ -234,11 +248,12 @@ TEST_F(HeadlessDriver, ScreenshotsAndSoundAreSaved) {
   }
   EXPECT_EQ(ReadFile(Path("a.png")), ReadFile(Path("b.png")));
   EXPECT_NE(ReadFile(Path("a.png")), ReadFile(Path("c.png"))) << "the stars move between frames 2 and 4";
-  EXPECT_FALSE(fs::exists(Path("never.png"))) << "frame 9 was never run";
+  // The sound of four frames of 1/60 s, and a header that says so.
   const std::string wav = ReadFile(Path("run.wav"));
-  ASSERT_GE(wav.size(), 44u);
+  ASSERT_EQ(wav.size(), 44u + 4 * 735 * 4);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(8, 4), "WAVE");
+  EXPECT_EQ(wav.substr(40, 4), std::string("\xf0\x2d\x00\x00", 4)) << "4 * 735 * 4 = 11760 bytes of samples";
 }
 
 TEST_F(HeadlessDriver, TheSeedDecidesTheRun) {
@@ -294,6 +309,145 @@ TEST_F(HeadlessDriver, RelativePathsAreTakenFromWhereItWasStarted) {
   EXPECT_EQ(lines[0]["Pad1Now"], kPadStart);
   EXPECT_TRUE(fs::exists(Path("shot.png")));
   EXPECT_FALSE(fs::exists(work / "state.jsonl"));
+}
+
+// Each way a run can go wrong, as a user would start it from a shell: where
+// it ends (no signal, no silent success), what it says and what it leaves.
+// Each row runs in a folder of its own, where $G names the game folder, $W
+// gives --workdir "$G" --seed 7, and `setup` runs in the driver's own shell
+// first. `after` is a shell test of what is left, run in the row's folder.
+// A run that would not end is stopped after two minutes (status 124).
+TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
+  struct Case {
+    const char* what;
+    std::string setup;
+    std::string arguments;
+    std::string output;  // where the driver's stdout goes
+    int status;
+    std::string message;  // part of stderr; empty: nothing is said
+    std::string after;
+  };
+  const std::string removed = ": File too large; the part written was removed";
+  const std::string link = ": File too large; a link: neither it nor the file it names was removed";
+  const Case cases[] = {
+      {"state lines into a pipe closed early", "", "$W --frames 2000 --state /dev/stdout", "| head -c 100 >/dev/null",
+       3, "cannot write /dev/stdout: Broken pipe", "[ -L /dev/stdout ]"},
+      {"a screenshot past the file-size limit", "ulimit -f 1", "$W --frames 5 --screenshot 5:big.png", ">/dev/null", 3,
+       "big.png" + removed, "[ ! -e big.png ]"},
+      {"a screenshot with no room at all", "ulimit -f 0", "$W --frames 2 --screenshot 1:shot.png", ">/dev/null", 3,
+       "", "[ ! -e shot.png ]"},
+      {"a screenshot through a link, cut short", "ln -s target.png link.png && ulimit -f 1",
+       "$W --frames 1 --screenshot 1:link.png", ">/dev/null", 3, "link.png" + link,
+       "[ -L link.png ] && [ -f target.png ]"},
+      // As /dev/stdout is, but the row's own: a fault here must not take
+      // the machine's /dev/stdout with it.
+      {"a screenshot to a link to stdout, a file, cut short", "ln -s /proc/self/fd/1 stdout && ulimit -f 1",
+       "$W --frames 1 --screenshot 1:stdout", ">out.png", 3, "stdout" + link, "[ -L stdout ] && [ -f out.png ]"},
+      {"a screenshot past --frames", "", "$W --frames 10 --screenshot 20:x.png", ">/dev/null", 2,
+       "x.png lies past --frames 10", "[ ! -e x.png ]"},
+      {"a screenshot after the run's Escape", "", "$W --escape-at 3 --screenshot 5:x.png", ">/dev/null", 3,
+       "x.png: the run ended after frame 2, before frame 5", "[ ! -e x.png ]"},
+      {"the sound of a run longer than 900 s", "", "$W --frames 60000 --audio long.wav", ">/dev/null", 0, "",
+       "[ $(stat -c %s long.wav) -eq $((44 + 60000 * 735 * 4)) ] && rm long.wav"},
+      {"the sound of a run longer than a WAV holds", "", "$W --frames 1460874 --audio long.wav", ">/dev/null", 2,
+       "--audio cannot hold 1460874 frames", "[ ! -e long.wav ]"},
+      {"the sound past the file-size limit", "ulimit -f 8", "$W --frames 60 --audio s.wav", ">/dev/null", 3,
+       "s.wav" + removed, "[ ! -e s.wav ]"},
+      {"a 100 GB pad script for 5 frames", "truncate -s 100G pad.bin", "$W --frames 5 --pad1 pad.bin", ">/dev/null",
+       0, "", "rm pad.bin"},
+      {"a pad script longer than a run without --frames reads", "truncate -s 20736004 pad.bin", "$W --pad1 pad.bin",
+       ">/dev/null", 2, "holds 5184001 words", "rm pad.bin"},
+      {"a relative output from a deleted folder", "mkdir gone && cd gone && rmdir ../gone",
+       "$W --frames 1 --state state.jsonl", ">/dev/null", 2, "cannot tell where state.jsonl is",
+       "[ ! -e \"$G/state.jsonl\" ]"},
+      {"no room for a private game folder", "export TMPDIR=\"$PWD/none\"", "--frames 1", ">/dev/null", 2,
+       "cannot make the private game folder: cannot make a folder in " + (fs::current_path() / "row/none").string(), "[ ! -e none ]"},
+  };
+  const fs::path row = folder_.path() / "row";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(row);
+    fs::create_directory(row);
+    const std::string line = "cd " + headlessrun::Quote(row.string()) + " && G=" +
+                             headlessrun::Quote(folder_.path().string()) + " && D=" +
+                             headlessrun::Quote(TAMBREL_HEADLESS) + " && W='--workdir '\"$G\"' --seed 7' && { ( " +
+                             (c.setup.empty() ? "" : c.setup + " && ") + "exec timeout -k 5 120 \"$D\" " + c.arguments +
+                             " ) 2>err.txt; echo $? >status.txt; } " + c.output + " && " + c.after;
+    EXPECT_EQ(std::system(line.c_str()), 0) << "not left as expected: " << c.after;
+    const std::string status = ReadFile(row / "status.txt");
+    const std::string err = ReadFile(row / "err.txt");
+    EXPECT_EQ(status, std::to_string(c.status) + "\n") << err;
+    if (c.message.empty()) {
+      EXPECT_EQ(err.find("tambrel-headless: "), std::string::npos) << err;
+    } else {
+      EXPECT_NE(err.find(c.message), std::string::npos) << "expected: " << c.message << "\n" << err;
+    }
+  }
+}
+
+// Without --workdir a run plays as it would in the game folder it finds,
+// and writes nothing there: a whole music_rc match, which saves its
+// recording, leaves the folder as it was and no private folder behind.
+TEST_F(HeadlessDriver, WithoutAWorkdirItWritesNothingIntoTheGameFolder) {
+  const fs::path found = folder_.path() / "found";
+  const fs::path tmp = folder_.path() / "tmp";
+  fs::create_directories(tmp);
+  fs::create_directories(found);
+  for (const char* name : {"image", "sound"}) {
+    fs::copy(fs::path(TAMBREL_GAME_DIR) / name, found / name, fs::copy_options::recursive);
+  }
+  fixture::WriteWords(found / "hiscore.dat", {1234, 5678});
+  fixture::WriteWords(found / "replay.dat", std::vector<uint32_t>(kReplayWords, 0x5A000000));
+  auto listing = [&found] {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(found)) {
+      // A digest, so that a difference shows as a line, not as the files.
+      files.push_back(entry.path().string() + " " +
+                      (entry.is_regular_file() ? std::to_string(std::hash<std::string>{}(ReadFile(entry.path())))
+                                               : std::string("folder")));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const std::vector<std::string> before = listing();
+
+  // Space on the title, the cursor to music_rc and A; the match's 11,590
+  // recorded frames; its end saves replay.dat.
+  std::vector<uint32_t> pad(11700, 0);
+  pad[1] = kPadStart;
+  pad[2] = pad[4] = kPadRight;
+  pad[6] = kPadA;
+  WritePadFile(Path("pad1.bin"), pad);
+  const std::string line = "cd " + headlessrun::Quote(found.string()) + " && TMPDIR=" +
+                           headlessrun::Quote(tmp.string()) + " " + headlessrun::Quote(TAMBREL_HEADLESS) +
+                           " --seed 7 --frames 11700 --pad1 " + headlessrun::Quote(Path("pad1.bin")) +
+                           " --state " + headlessrun::Quote(Path("state.jsonl"));
+  ASSERT_EQ(std::system(line.c_str()), 0);
+
+  const std::vector<StateLine> lines = ReadStateLines(Path("state.jsonl"));
+  ASSERT_EQ(lines.size(), 11700u);
+  EXPECT_EQ(lines[0].values.at("BestScores"), (std::vector<long long>{1234, 5678})) << "the folder's best scores";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const StateLine& l) { return l["RecordEndFlag"] == 1; }))
+      << "the recording was never ended, so never saved";
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the private folder is left behind";
+}
+
+// A state line lost by a call that leaves errno alone (a memory stream
+// that is full does) is an I/O error, not whatever errno held before.
+TEST(JsonLineTest, ALineLostWithoutAReasonIsAnIOError) {
+  char buffer[8];
+  FILE* out = fmemopen(buffer, sizeof buffer, "w");
+  ASSERT_NE(out, nullptr);
+  setvbuf(out, nullptr, _IONBF, 0);
+  int error = 0;
+  errno = ENOENT;  // as a missing picture leaves it
+  {
+    JsonLine line(out, &error);
+    line.Int("ShipX", 123456789);
+  }
+  EXPECT_EQ(error, EIO) << std::strerror(error);
+  std::fclose(out);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -858,37 +859,70 @@ TEST_F(HeadlessAudio, RateAndVolumeSetInATickApplyFromTheRestartOn) {
 
 // ------------------------------------------------------------ capture
 
-TEST_F(HeadlessAudio, WriteWavSavesTheCapturedStream) {
+// The file as read back: its header fields and its samples.
+struct WavFile {
+  std::vector<uint8_t> bytes;
+  uint32_t U32(size_t at) const {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+  }
+  uint16_t U16(size_t at) const { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
+};
+
+WavFile ReadWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
+}
+
+TEST_F(HeadlessAudio, TheWavStreamSavesTheMixedSound) {
   const int h = LoadWav("a.wav", 2, 16, 44100, Stereo(500, 0.5f, -0.25f));
   ASSERT_GE(h, 0);
+  const std::string path = Path("out.wav");
+  ASSERT_TRUE(headless::StartWav(path));
   PlaySoundHandle(h, 1, 1);
   Frames(3);
   size_t frames = 0;
   const int16_t* captured = headless::CapturedSamples(&frames);
-  ASSERT_GT(frames, 1000u);
-  const std::string path = Path("out.wav");
-  ASSERT_TRUE(headless::WriteWav(path));
+  ASSERT_EQ(frames, 3 * 735u);
+  const std::vector<int16_t> mixed(captured, captured + 2 * frames);
+  ASSERT_TRUE(headless::EndWav());
 
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(file.size(), 44 + frames * 4);
-  auto u32 = [&](size_t at) { return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t{file[at + 3]} << 24; };
-  auto u16 = [&](size_t at) { return file[at] | file[at + 1] << 8; };
-  EXPECT_EQ(std::memcmp(file.data(), "RIFF", 4), 0);
-  EXPECT_EQ(u32(4), file.size() - 8);
-  EXPECT_EQ(std::memcmp(file.data() + 8, "WAVEfmt ", 8), 0);
-  EXPECT_EQ(u16(20), 1);      // PCM
-  EXPECT_EQ(u16(22), 2);      // stereo
-  EXPECT_EQ(u32(24), 44100u);
-  EXPECT_EQ(u16(34), 16);
-  EXPECT_EQ(u32(40), frames * 4);
-  EXPECT_EQ(std::memcmp(file.data() + 44, captured, frames * 4), 0);
-  EXPECT_EQ(static_cast<int16_t>(u16(44 + 4 * 10)), std::lround(0.5 * kFull));
-  EXPECT_EQ(static_cast<int16_t>(u16(44 + 4 * 10 + 2)), std::lround(-0.25 * kFull));
+  const WavFile file = ReadWav(path);
+  ASSERT_EQ(file.bytes.size(), 44 + frames * 4);
+  EXPECT_EQ(std::memcmp(file.bytes.data(), "RIFF", 4), 0);
+  EXPECT_EQ(file.U32(4), file.bytes.size() - 8);
+  EXPECT_EQ(std::memcmp(file.bytes.data() + 8, "WAVEfmt ", 8), 0);
+  EXPECT_EQ(file.U16(20), 1);      // PCM
+  EXPECT_EQ(file.U16(22), 2);      // stereo
+  EXPECT_EQ(file.U32(24), 44100u);
+  EXPECT_EQ(file.U16(34), 16);
+  EXPECT_EQ(file.U32(40), frames * 4);
+  EXPECT_EQ(std::memcmp(file.bytes.data() + 44, mixed.data(), frames * 4), 0);
+  EXPECT_EQ(static_cast<int16_t>(file.U16(44 + 4 * 10)), std::lround(0.5 * kFull));
+  EXPECT_EQ(static_cast<int16_t>(file.U16(44 + 4 * 10 + 2)), std::lround(-0.25 * kFull));
 
   // What we write, we read.
   EXPECT_GE(LoadSoundFile(path.c_str()), 0);
-  EXPECT_FALSE(headless::WriteWav(Path("no/such/dir/out.wav")));
+}
+
+// The file is written as the sound is mixed, so it holds the whole run
+// however little the capture in memory keeps.
+TEST_F(HeadlessAudio, TheWavStreamHoldsMoreThanTheCaptureKeeps) {
+  headless::CaptureAudio(true, 0.01);
+  const std::string path = Path("long.wav");
+  ASSERT_TRUE(headless::StartWav(path));
+  Frames(120);
+  ASSERT_TRUE(headless::EndWav());
+  const WavFile file = ReadWav(path);
+  EXPECT_EQ(file.bytes.size(), 44 + 120 * 735 * 4u);
+  EXPECT_EQ(file.U32(40), 120 * 735 * 4u);
+}
+
+TEST_F(HeadlessAudio, AWavStreamThatCannotBeOpenedSaysWhy) {
+  const headless::OutputStatus status = headless::StartWav(Path("no/such/dir/out.wav"));
+  EXPECT_EQ(status.error, ENOENT);
+  EXPECT_EQ(status.fate, nullptr) << "no file was made";
+  Frames(2);
+  EXPECT_TRUE(headless::EndWav()) << "nothing left to finish";
 }
 
 TEST_F(HeadlessAudio, CaptureKeepsNoMoreThanItsLimit) {

@@ -2,6 +2,7 @@
 // frame's work. Each area of the game adds its own fields.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -12,29 +13,30 @@
 // writer can tell a lost line and stop there.
 class JsonLine {
  public:
-  explicit JsonLine(FILE* out, int* error = nullptr) : out_(out), error_(error) {
-    Check(std::fputc('{', out_));
-  }
-  ~JsonLine() { Check(std::fputs("}\n", out_)); }
+  explicit JsonLine(FILE* out, int* error = nullptr) : out_(out), error_(error) { Print("{"); }
+  ~JsonLine() { Print("}\n"); }
   void Int(const char* name, long long value) {
     Name(name);
-    Check(std::fprintf(out_, "%lld", value));
+    Print("%lld", value);
   }
   void IntArray(const char* name, const int32_t* values, int count) {
     Name(name);
-    Check(std::fputc('[', out_));
-    for (int i = 0; i < count; ++i) Check(std::fprintf(out_, i ? ",%d" : "%d", values[i]));
-    Check(std::fputc(']', out_));
+    Print("[");
+    for (int i = 0; i < count; ++i) Print(i ? ",%d" : "%d", values[i]);
+    Print("]");
   }
 
  private:
   void Name(const char* name) {
-    Check(std::fprintf(out_, first_ ? "\"%s\":" : ",\"%s\":", name));
+    Print(first_ ? "\"%s\":" : ",\"%s\":", name);
     first_ = false;
   }
-  // fputc, fputs and fprintf return a negative number exactly when they fail.
-  void Check(int result) {
-    if (result < 0 && error_ && *error_ == 0) *error_ = headless::LastWriteError();
+  // fprintf returns a negative number exactly when it fails; errno is
+  // cleared first, so that the reason kept is this call's.
+  template <typename... Values>
+  void Print(const char* format, Values... values) {
+    errno = 0;
+    if (std::fprintf(out_, format, values...) < 0 && error_ && *error_ == 0) *error_ = headless::LastWriteError();
   }
   FILE* out_;
   int* error_;
