@@ -36,10 +36,10 @@ std::string PadTable() {
     std::string does;
   };
   const Row rows[] = {
-      {Hex(kPadDown), "down, keypad 2", "down", "ship down; console: the row's value down"},
+      {Hex(kPadDown), "down, keypad 2", "down", "ship down; console: raise the row's value"},
       {Hex(kPadLeft), "left, keypad 4", "left", "ship left; menu, console: cursor left"},
       {Hex(kPadRight), "right, keypad 6", "right", "ship right; menu, console: cursor right"},
-      {Hex(kPadUp), "up, keypad 8", "up", "ship up; console: the row's value up"},
+      {Hex(kPadUp), "up, keypad 8", "up", "ship up; console: lower the row's value"},
       {Hex(kPadA), "Z", "A (0)", "menu: confirm"},
       {Hex(kPadB), "X", "B (1)", "bomb; console: apply the row; menu: confirm"},
       {Hex(kPadC), "C", "X (2)", "fire, held; menu: confirm"},
