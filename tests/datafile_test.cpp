@@ -50,16 +50,10 @@ bool TemporaryLeftIn(const fs::path& folder) {
 const std::vector<uint32_t> kOld = {0x11111111, 0x22222222};
 const std::vector<uint32_t> kNew = {0xA1A2A3A4, 0xB1B2B3B4};
 
-std::vector<uint8_t> Bytes(const std::vector<uint32_t>& words) {
-  std::vector<uint8_t> bytes;
-  for (uint32_t w : words) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(w >> shift));
-  }
-  return bytes;
-}
+using fixture::WordBytes;
 
 void WriteOld(const std::string& path, mode_t mode, std::vector<uint32_t> words = kOld) {
-  fixture::WriteBytes(path, Bytes(words));
+  fixture::WriteWords(path, words);
   chmod(path.c_str(), mode);
 }
 
@@ -148,11 +142,11 @@ TEST(SaveWordFile, FollowsTheFilesOwnPermissions) {
     EXPECT_FALSE(found.temporaryLeft);
     switch (c.holds) {
       case Holds::kNew:
-        EXPECT_EQ(found.Content(), Bytes(kNew));
+        EXPECT_EQ(found.Content(), WordBytes(kNew));
         EXPECT_EQ(found.mode, c.mode);
         break;
       case Holds::kOld:
-        EXPECT_EQ(found.Content(), Bytes(kOld));
+        EXPECT_EQ(found.Content(), WordBytes(kOld));
         EXPECT_EQ(found.mode, c.mode);
         break;
       case Holds::kNothing:
@@ -178,7 +172,7 @@ TEST(SaveWordFile, WritesThroughALink) {
   }));
   EXPECT_TRUE(found.answer);
   EXPECT_TRUE(found.isLink);
-  EXPECT_EQ(found.Content(), Bytes(kNew));
+  EXPECT_EQ(found.Content(), WordBytes(kNew));
   EXPECT_EQ(found.mode, 0600u);
   EXPECT_FALSE(TemporaryLeftIn(folder.path() / "elsewhere"));
 }
@@ -199,7 +193,7 @@ TEST(SaveWordFile, ASharedFileKeepsItsOwner) {
     const bool answer = SaveWordFile(kName, kNew.data(), kNew.size());
     struct stat st {};
     stat(kName, &st);
-    return Shared{answer, st.st_uid, fixture::ReadBytes(kName) == Bytes(kNew)};
+    return Shared{answer, st.st_uid, fixture::ReadBytes(kName) == WordBytes(kNew)};
   }));
   EXPECT_TRUE(found.answer);
   EXPECT_TRUE(found.holdsNew);
@@ -259,9 +253,9 @@ TEST(SaveWordFile, RemovesOnlyWhatAKilledSaveLeft) {
     for (const Beside& b : beside) b.make(b.name);
     Found f{};
     f.saved = SaveWordFile(kName, kNew.data(), kNew.size());
-    f.holdsNew = fixture::ReadBytes(kName) == Bytes(kNew);
+    f.holdsNew = fixture::ReadBytes(kName) == WordBytes(kNew);
     for (size_t i = 0; i < kCount; ++i) f.kept[i] = fs::symlink_status(beside[i].name).type() != fs::file_type::not_found;
-    f.linkedKept = fixture::ReadBytes("linked") == Bytes({7});
+    f.linkedKept = fixture::ReadBytes("linked") == WordBytes({7});
     return f;
   }));
   EXPECT_TRUE(found.saved);
@@ -300,7 +294,7 @@ TEST(SaveWordFile, AFileSizeLimitFailsTheSave) {
     EXPECT_FALSE(found.temporaryLeft);
     EXPECT_EQ(found.exists, c.oldFile);
     if (c.oldFile) {
-      EXPECT_EQ(found.Content(), Bytes(kOld));
+      EXPECT_EQ(found.Content(), WordBytes(kOld));
     }
   }
 }

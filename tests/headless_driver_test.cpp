@@ -35,13 +35,6 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-void WritePadFile(const fs::path& path, const std::vector<uint32_t>& words) {
-  std::ofstream out(path, std::ios::binary);
-  for (uint32_t word : words) {
-    for (int shift = 0; shift < 32; shift += 8) out.put(static_cast<char>(word >> shift));
-  }
-}
-
 // Every run works in a temporary game folder (the data files the game may
 // write stay out of the real one).
 class HeadlessDriver : public testing::Test {
@@ -172,8 +165,8 @@ TEST_F(HeadlessDriver, OutputsCutShortAreRemovedButTheStateIsKept) {
 }
 
 TEST_F(HeadlessDriver, WritesOneStateLinePerFrameWithTheFlowFieldsFirst) {
-  WritePadFile(Path("pad1.bin"), {0, kPadStart, 0, kPadRight});
-  WritePadFile(Path("pad2.bin"), {kPadB, kPadC, kPadButton3});
+  fixture::WriteWords(Path("pad1.bin"), {0, kPadStart, 0, kPadRight});
+  fixture::WriteWords(Path("pad2.bin"), {kPadB, kPadC, kPadButton3});
   const Launch launch = RunDriver(With(Base(), {"--frames", "6", "--state", Path("state.jsonl"), "--pad1",
                                                 Path("pad1.bin"), "--pad2", Path("pad2.bin")}));
   EXPECT_EQ(launch.exitCode, 0) << launch.err;
@@ -210,7 +203,7 @@ TEST_F(HeadlessDriver, WaysOutEndTheRunWithoutALineForTheExitFrame) {
     size_t lines;
   };
   // Title press in frame 1; five cursor presses; a confirm on gameend in frame 12.
-  WritePadFile(Path("gameend.bin"), {kPadStart, 0, kPadRight, 0, kPadRight, 0, kPadRight, 0, kPadRight, 0,
+  fixture::WriteWords(Path("gameend.bin"), {kPadStart, 0, kPadRight, 0, kPadRight, 0, kPadRight, 0, kPadRight, 0,
                                      kPadRight, kPadA});
   const Case cases[] = {
       {{"--frames", "0"}, 0},
@@ -300,7 +293,7 @@ TEST_F(HeadlessDriver, RelativePathsAreTakenFromWhereItWasStarted) {
   const fs::path work = folder_.path() / "work";
   fs::create_directory(work);
   fs::create_directory_symlink(folder_.path() / "image", work / "image");
-  WritePadFile(Path("pad1.bin"), {kPadStart});
+  fixture::WriteWords(Path("pad1.bin"), {kPadStart});
   const Launch launch = RunDriver({"--workdir", "work", "--frames", "2", "--pad1", "pad1.bin", "--state",
                                    "state.jsonl", "--screenshot", "1:shot.png"});
   EXPECT_EQ(launch.exitCode, 0) << launch.err;
@@ -417,7 +410,7 @@ TEST_F(HeadlessDriver, WithoutAWorkdirItWritesNothingIntoTheGameFolder) {
   pad[1] = kPadStart;
   pad[2] = pad[4] = kPadRight;
   pad[6] = kPadA;
-  WritePadFile(Path("pad1.bin"), pad);
+  fixture::WriteWords(Path("pad1.bin"), pad);
   const std::string line = "cd " + headlessrun::Quote(found.string()) + " && TMPDIR=" +
                            headlessrun::Quote(tmp.string()) + " " + headlessrun::Quote(TAMBREL_HEADLESS) +
                            " --seed 7 --frames 11700 --pad1 " + headlessrun::Quote(Path("pad1.bin")) +

@@ -33,13 +33,9 @@ using fixture::ScratchFolder;
 using fixture::ReadBytes;
 using fixture::WriteBytes;
 
-std::vector<unsigned char> LittleEndian(std::initializer_list<int32_t> values) {
-  std::vector<unsigned char> bytes;
-  for (int32_t v : values) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(u >> shift));
-  }
-  return bytes;
+// The best scores as hiscore.dat holds them: their two's-complement words.
+std::vector<uint8_t> LittleEndian(std::initializer_list<int32_t> values) {
+  return fixture::WordBytes(std::vector<uint32_t>(values.begin(), values.end()));
 }
 
 const char* ModeName(GameMode mode) {

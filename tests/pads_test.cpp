@@ -459,23 +459,15 @@ TEST(PadsReplayFile, WriteFollowsTheFilesPermissions) {
     } found{};
     ASSERT_TRUE(fixture::AsOrdinaryUser<Found>(found, [&c] {
       const std::vector<uint32_t> old = MarkedWords(kReplayMark, kReplayWords);
-      std::vector<uint8_t> bytes;
-      for (uint32_t w : old) {
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(w >> shift));
-      }
-      fixture::WriteBytes("replay.dat", bytes);
+      fixture::WriteWords("replay.dat", old);
       c.block();
       for (int i = 0; i < kReplayWords; ++i) ReplayWords[i] = kPadDown | kPadRight;
       WriteReplayFile();
       chmod(".", 0755);
       chmod("replay.dat", 0644);
       const std::vector<uint8_t> after = fixture::ReadBytes("replay.dat");
-      const std::vector<uint8_t> expectNew = [] {
-        std::vector<uint8_t> b(static_cast<size_t>(kReplayWords) * 4, 0);
-        for (size_t i = 0; i < b.size(); i += 4) b[i] = kPadDown | kPadRight;
-        return b;
-      }();
-      return Found{after == bytes, after == expectNew};
+      return Found{after == fixture::WordBytes(old),
+                   after == fixture::WordBytes(std::vector<uint32_t>(kReplayWords, kPadDown | kPadRight))};
     }));
     EXPECT_EQ(found.holdsNew, c.replaced);
     EXPECT_EQ(found.holdsOld, !c.replaced);
