@@ -40,6 +40,7 @@ extern int32_t Score;
 
 // shooting_pl's and shooting_lp's, each at its mode's place.
 extern int32_t BestScores[2];
+static_assert(shooting_pl == 0 && shooting_lp == 1, "BestScores is indexed by the mode");
 
 constexpr int32_t kStartLives = 3;  // the ship's and the boss's
 constexpr int32_t kStartBombs = 3;
