@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio_decode.h"
+#include "platform/audio_mixer.h"
 
 namespace {
 
@@ -34,7 +35,9 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> bytes;
   kitimpl::DecodedSound sound;
-  if (!kitimpl::ReadSoundFile(argv[1], bytes) || !kitimpl::DecodeSound(bytes.data(), bytes.size(), sound)) {
+  if (!kitimpl::ReadSoundFile(argv[1], bytes) ||
+      kitimpl::DecodeSound(bytes.data(), bytes.size(), kitimpl::kMaxDecodedBytes, sound) !=
+          kitimpl::LoadRefusal::kNone) {
     std::fprintf(stderr, "tambrel-ogg-seed: cannot read %s\n", argv[1]);
     return 1;
   }

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int sound = kitimpl::LoadSoundBytes(data, size);
+  const int sound = kitimpl::LoadSoundBytes(data, size, "the input");
   if (sound < 0) return 0;
   Voice voice{sound, fuzz::Hash(data, size), 0};
   SetSoundFrequency(kRates[voice.hash % std::size(kRates)], sound);

@@ -22,23 +22,37 @@ uint32_t Le32(const uint8_t* p) {
 constexpr size_t kRiffHeaderBytes = 12;  // "RIFF", size, "WAVE"
 constexpr size_t kChunkHeaderBytes = 8;  // id, size
 constexpr size_t kOggMagicBytes = 4;     // "OggS"
+// Where an Ogg stream cannot tell its length, its samples are gathered in a
+// buffer that starts this many floats long and doubles.
+constexpr size_t kFirstOggFloats = size_t{1} << 16;
 
-bool DecodeWav(const uint8_t* data, size_t size, DecodedSound& out) {
+// Whether a sound of this many frames may be decoded: not past a sound's own
+// limit, and not past what the budget has left.
+LoadRefusal LengthRefusal(int64_t frames, int channels, size_t roomBytes) {
+  if (frames < 0 || static_cast<uint64_t>(frames) > kMaxDecodedBytes / SoundBytes(1, channels)) {
+    return LoadRefusal::kUnusable;
+  }
+  return SoundBytes(frames, channels) > roomBytes ? LoadRefusal::kOverBudget : LoadRefusal::kNone;
+}
+
+LoadRefusal DecodeWav(const uint8_t* data, size_t size, size_t roomBytes, DecodedSound& out) {
   // No SDL hint is set here: SDL's audio thread reads the hint table, which
   // has no lock of its own, and sounds are loaded while it runs.
-  if (!WavChunkSizesFit(data, size)) return false;
+  if (!WavChunkSizesFit(data, size)) return LoadRefusal::kUnusable;
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  if (rw == nullptr) return false;
+  if (rw == nullptr) return LoadRefusal::kUnusable;
   SDL_AudioSpec spec;
   Uint8* raw = nullptr;
   Uint32 rawLen = 0;
-  if (SDL_LoadWAV_RW(rw, 1, &spec, &raw, &rawLen) == nullptr) return false;
+  if (SDL_LoadWAV_RW(rw, 1, &spec, &raw, &rawLen) == nullptr) return LoadRefusal::kUnusable;
   const int inChannels = spec.channels;
   const int bytesPerFrame = static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8) * inChannels;
   bool ok = spec.freq > 0 && inChannels > 0 && bytesPerFrame > 0 && rawLen >= static_cast<Uint32>(bytesPerFrame);
   const int outChannels = inChannels == 1 ? 1 : 2;
   const int64_t frames = ok ? static_cast<int64_t>(rawLen / static_cast<Uint32>(bytesPerFrame)) : 0;
-  ok = ok && static_cast<size_t>(frames) * outChannels * sizeof(float) <= kMaxDecodedBytes;
+  // Its data chunk has told the length: refused here, before any converting.
+  const LoadRefusal refusal = ok ? LengthRefusal(frames, outChannels, roomBytes) : LoadRefusal::kUnusable;
+  ok = refusal == LoadRefusal::kNone;
   SDL_AudioCVT cvt;
   ok = ok && SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
                                static_cast<Uint8>(outChannels), spec.freq) >= 0;
@@ -46,7 +60,7 @@ bool DecodeWav(const uint8_t* data, size_t size, DecodedSound& out) {
   if (ok) {
     const Uint32 used = static_cast<Uint32>(frames * bytesPerFrame);
     const size_t workBytes = static_cast<size_t>(used) * static_cast<size_t>(std::max(cvt.len_mult, 1));
-    const size_t needBytes = static_cast<size_t>(frames) * outChannels * sizeof(float);
+    const size_t needBytes = SoundBytes(frames, outChannels);
     work = static_cast<Uint8*>(std::malloc(std::max(workBytes, needBytes)));
     ok = work != nullptr;
     if (ok) {
@@ -56,18 +70,24 @@ bool DecodeWav(const uint8_t* data, size_t size, DecodedSound& out) {
         cvt.len = static_cast<int>(used);
         ok = SDL_ConvertAudio(&cvt) == 0 && static_cast<size_t>(cvt.len_cvt) >= needBytes;
       }
+      // The converter's working room (several times the sound, from more
+      // channels or narrower samples) is not kept: the budget counts what
+      // the sound holds.
+      if (ok && workBytes > needBytes) {
+        if (void* fitted = std::realloc(work, needBytes)) work = static_cast<Uint8*>(fitted);
+      }
     }
   }
   SDL_FreeWAV(raw);
   if (!ok) {
     std::free(work);
-    return false;
+    return refusal == LoadRefusal::kNone ? LoadRefusal::kUnusable : refusal;
   }
   out.samples = reinterpret_cast<float*>(work);
   out.frames = frames;
   out.channels = outChannels;
   out.rate = spec.freq;
-  return true;
+  return LoadRefusal::kNone;
 }
 
 struct MemorySource {
@@ -97,46 +117,77 @@ int MemSeek(void* source, ogg_int64_t offset, int whence) {
 
 long MemTell(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->pos); }
 
-bool DecodeOgg(const uint8_t* data, size_t size, DecodedSound& out) {
+LoadRefusal DecodeOgg(const uint8_t* data, size_t size, size_t roomBytes, DecodedSound& out) {
   MemorySource src{data, size, 0};
   ov_callbacks callbacks{MemRead, MemSeek, nullptr, MemTell};
   OggVorbis_File vf;
-  if (ov_open_callbacks(&src, &vf, nullptr, 0, callbacks) != 0) return false;
+  if (ov_open_callbacks(&src, &vf, nullptr, 0, callbacks) != 0) return LoadRefusal::kUnusable;
   const vorbis_info* info = ov_info(&vf, -1);
   const int channels = info ? info->channels : 0;
   const long rate = info ? info->rate : 0;
-  bool ok = (channels == 1 || channels == 2) && rate > 0 && rate <= kMaxSoundRate;
-  std::vector<float> pcm;
-  const size_t limit = kMaxDecodedBytes / sizeof(float);
-  while (ok) {
+  LoadRefusal refusal = (channels == 1 || channels == 2) && rate > 0 && rate <= kMaxSoundRate
+                            ? LoadRefusal::kNone
+                            : LoadRefusal::kUnusable;
+  // The stream's length as its last page states it, where it can tell: a
+  // sound too long for its limit or its budget is refused before decoding.
+  const ogg_int64_t stated = refusal == LoadRefusal::kNone ? ov_pcm_total(&vf, -1) : 0;
+  if (stated > 0) refusal = LengthRefusal(stated, channels, roomBytes);
+  // The statement is only a claim: the samples decoded are held to the
+  // limits as they come.
+  const size_t limitFloats = std::min(kMaxDecodedBytes, roomBytes) / sizeof(float);
+  size_t capacity =
+      std::min(stated > 0 ? static_cast<size_t>(stated) * static_cast<size_t>(channels) : kFirstOggFloats,
+               std::max<size_t>(limitFloats, 1));
+  float* pcm = nullptr;
+  if (refusal == LoadRefusal::kNone) {
+    pcm = static_cast<float*>(std::malloc(capacity * sizeof(float)));
+    if (pcm == nullptr) refusal = LoadRefusal::kUnusable;
+  }
+  size_t count = 0;
+  while (refusal == LoadRefusal::kNone) {
     float** block = nullptr;
     int link = 0;
     const long got = ov_read_float(&vf, &block, 4096, &link);
     if (got == 0) break;
-    if (got < 0) {
-      ok = false;
+    const vorbis_info* li = got > 0 ? ov_info(&vf, link) : nullptr;
+    if (li == nullptr || li->channels != channels || li->rate != rate) {
+      refusal = LoadRefusal::kUnusable;
       break;
     }
-    const vorbis_info* li = ov_info(&vf, link);
-    if (li == nullptr || li->channels != channels || li->rate != rate ||
-        pcm.size() + static_cast<size_t>(got) * channels > limit) {
-      ok = false;
+    const size_t need = count + static_cast<size_t>(got) * static_cast<size_t>(channels);
+    if (need > limitFloats) {
+      refusal = need * sizeof(float) > kMaxDecodedBytes ? LoadRefusal::kUnusable : LoadRefusal::kOverBudget;
       break;
+    }
+    if (need > capacity) {
+      // Large blocks are remapped rather than copied, so growing does not
+      // hold the sound twice.
+      capacity = std::min(std::max(need, 2 * capacity), limitFloats);
+      float* grown = static_cast<float*>(std::realloc(pcm, capacity * sizeof(float)));
+      if (grown == nullptr) {
+        refusal = LoadRefusal::kUnusable;
+        break;
+      }
+      pcm = grown;
     }
     for (long i = 0; i < got; ++i) {
-      for (int c = 0; c < channels; ++c) pcm.push_back(block[c][i]);
+      for (int c = 0; c < channels; ++c) pcm[count++] = block[c][i];
     }
   }
   ov_clear(&vf);
-  if (!ok || pcm.empty()) return false;
-  float* samples = static_cast<float*>(std::malloc(pcm.size() * sizeof(float)));
-  if (samples == nullptr) return false;
-  std::memcpy(samples, pcm.data(), pcm.size() * sizeof(float));
-  out.samples = samples;
-  out.frames = static_cast<int64_t>(pcm.size() / channels);
+  if (refusal == LoadRefusal::kNone && count == 0) refusal = LoadRefusal::kUnusable;
+  if (refusal != LoadRefusal::kNone) {
+    std::free(pcm);
+    return refusal;
+  }
+  if (count < capacity) {
+    if (float* fitted = static_cast<float*>(std::realloc(pcm, count * sizeof(float)))) pcm = fitted;
+  }
+  out.samples = pcm;
+  out.frames = static_cast<int64_t>(count / static_cast<size_t>(channels));
   out.channels = channels;
   out.rate = static_cast<int>(rate);
-  return true;
+  return LoadRefusal::kNone;
 }
 
 }  // namespace
@@ -166,21 +217,21 @@ bool WavChunkSizesFit(const uint8_t* data, size_t size) {
   return true;
 }
 
-bool DecodeSound(const uint8_t* data, size_t size, DecodedSound& out) {
+LoadRefusal DecodeSound(const uint8_t* data, size_t size, size_t roomBytes, DecodedSound& out) {
   out = DecodedSound();
-  if (data == nullptr || size > kMaxSoundFileBytes) return false;
-  bool ok = false;
+  if (data == nullptr || size > kMaxSoundFileBytes) return LoadRefusal::kUnusable;
+  LoadRefusal refusal = LoadRefusal::kUnusable;
   if (size >= kRiffHeaderBytes && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0) {
-    ok = DecodeWav(data, size, out);
+    refusal = DecodeWav(data, size, roomBytes, out);
   } else if (size >= kOggMagicBytes && std::memcmp(data, "OggS", kOggMagicBytes) == 0) {
-    ok = DecodeOgg(data, size, out);
+    refusal = DecodeOgg(data, size, roomBytes, out);
   }
-  if (!ok || out.frames <= 0) {
+  if (refusal == LoadRefusal::kNone && out.frames <= 0) refusal = LoadRefusal::kUnusable;
+  if (refusal != LoadRefusal::kNone) {
     std::free(out.samples);
     out = DecodedSound();
-    return false;
   }
-  return true;
+  return refusal;
 }
 
 }  // namespace kitimpl

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/load_budget.h"
+
 namespace kitimpl {
 
 // Highest playback rate, in Hz, the mixer takes; Ogg files faster than it
@@ -19,12 +21,21 @@ struct DecodedSound {
   int rate = 0;
 };
 
+// What a decoded sound holds, and so what it takes from the sounds' budget.
+constexpr size_t SoundBytes(int64_t frames, int channels) {
+  return static_cast<size_t>(frames) * static_cast<size_t>(channels) * sizeof(float);
+}
+
 // The whole file, when it is no larger than kMaxSoundFileBytes.
 bool ReadSoundFile(const char* path, std::vector<uint8_t>& bytes);
 
-// WAV or Ogg Vorbis, told apart by content. false for a short, corrupt,
-// oversized or unknown file (out is then left empty); never exits.
-bool DecodeSound(const uint8_t* data, size_t size, DecodedSound& out);
+// WAV or Ogg Vorbis, told apart by content. A sound that would decode to
+// more than roomBytes is kOverBudget: refused before it is decoded where the
+// file states its length (a WAV; an Ogg stream that can tell its length),
+// else as soon as it passes the room. A short, corrupt, oversized or unknown
+// file is kUnusable. out is left empty unless the sound is loaded (kNone);
+// never exits.
+LoadRefusal DecodeSound(const uint8_t* data, size_t size, size_t roomBytes, DecodedSound& out);
 
 // A RIFF WAVE file whose every chunk fits inside its RIFF size, and that
 // inside the file. Exposed for the tests.

@@ -26,8 +26,9 @@ constexpr int kMaxSoundSlots = 512;
 constexpr size_t kMaxSoundFileBytes = size_t{64} << 20;
 constexpr size_t kMaxDecodedBytes = size_t{64} << 20;
 
-// LoadSoundFile for a file already in memory.
-int LoadSoundBytes(const uint8_t* data, size_t size);
+// LoadSoundFile for a file already in memory; name stands for its path in
+// the message that tells why it was refused.
+int LoadSoundBytes(const uint8_t* data, size_t size, const char* name);
 
 // Scheduled operations whose sample had already been mixed when they were
 // issued, so that they fell on the earliest sample still to come. Counted

@@ -1,6 +1,8 @@
 // Decoding of BMP, JPEG and PNG files held in memory. Both codec libraries
 // report fatal errors by longjmp back here, so a damaged file costs a -1
-// from LoadGraphFile and never the process.
+// from LoadGraphFile and never the process. Each decoder knows the
+// picture's size from its header before it decodes anything, and refuses
+// there a picture that its budget has no room for.
 #include "platform/graphics_decode.h"
 
 #include <SDL.h>
@@ -17,7 +19,8 @@
 namespace kitimpl {
 namespace {
 
-// Scratch space reused by every load (loading happens on the main thread).
+// Scratch space reused by every load (loading happens on the main thread):
+// one JPEG row, and a PNG's row pointers into the picture itself.
 std::vector<uint8_t> gScratch;
 std::vector<uint8_t*> gRows;
 
@@ -28,11 +31,14 @@ uint32_t Le32(const uint8_t* p) {
 }
 
 bool SizeOk(long w, long h) { return w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide; }
+// Only for a size SizeOk took.
+bool FitsRoom(long w, long h, size_t roomBytes) { return PictureBytes(w, h) <= roomBytes; }
 
 // ------------------------------------------------------------------- BMP
-bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out) {
+LoadRefusal DecodeBmp(const uint8_t* data, size_t size, size_t roomBytes, DecodedImage& out) {
   // Check the claimed size ourselves before SDL allocates anything for it.
-  if (size < 26) return false;
+  constexpr LoadRefusal kUnusable = LoadRefusal::kUnusable;
+  if (size < 26) return kUnusable;
   long w = 0, h = 0;
   const uint32_t headerSize = Le32(data + 14);
   if (headerSize == 12) {
@@ -42,18 +48,19 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out) {
     w = static_cast<int32_t>(Le32(data + 18));
     h = static_cast<int32_t>(Le32(data + 22));
   } else {
-    return false;
+    return kUnusable;
   }
   if (h < 0) h = -h;
-  if (!SizeOk(w, h) || size > static_cast<size_t>(INT32_MAX)) return false;
+  if (!SizeOk(w, h) || size > static_cast<size_t>(INT32_MAX)) return kUnusable;
+  if (!FitsRoom(w, h, roomBytes)) return LoadRefusal::kOverBudget;
 
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  if (!rw) return false;
+  if (!rw) return kUnusable;
   SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
-  if (!loaded) return false;
+  if (!loaded) return kUnusable;
   SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);
-  if (!surface) return false;
+  if (!surface) return kUnusable;
   bool ok = surface->w == w && surface->h == h && SDL_LockSurface(surface) == 0;
   if (ok) {
     out.width = surface->w;
@@ -67,51 +74,71 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out) {
     SDL_UnlockSurface(surface);
   }
   SDL_FreeSurface(surface);
-  return ok;
+  return ok ? LoadRefusal::kNone : kUnusable;
 }
 
 // ------------------------------------------------------------------ JPEG
 struct JpegErrors {
   jpeg_error_mgr mgr;
+  jpeg_progress_mgr progress;
   std::jmp_buf jump;
-  int corruptWarnings;
+  // Set just before a longjmp and read after it, hence volatile.
+  volatile bool tooManyScans;
 };
 
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
+// Called between the rows of every scan while a multi-scan file is read,
+// and so before the first row of each new scan.
+void JpegCountScans(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+    errors->tooManyScans = true;
+    std::longjmp(errors->jump, 1);
+  }
+}
 // Level -1 is libjpeg's "corrupt data" warning (a truncated file among
-// them): it would otherwise hand back a picture padded with grey.
+// them): it would otherwise hand back a picture padded with grey. It ends
+// the decoding at once, as the codec's makers advise for files from
+// outside: a scan that breaks the progression would otherwise still be
+// decoded, and a large file could repeat such scans for seconds.
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) ++reinterpret_cast<JpegErrors*>(cinfo->err)->corruptWarnings;
+  if (level < 0) std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 void JpegOutputMessage(j_common_ptr) {}
 
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out) {
+LoadRefusal DecodeJpeg(const uint8_t* data, size_t size, size_t roomBytes, DecodedImage& out) {
   jpeg_decompress_struct cinfo;
   JpegErrors errors;
   cinfo.err = jpeg_std_error(&errors.mgr);
   errors.mgr.error_exit = JpegErrorExit;
   errors.mgr.emit_message = JpegEmitMessage;
   errors.mgr.output_message = JpegOutputMessage;
-  errors.corruptWarnings = 0;
+  errors.progress.progress_monitor = JpegCountScans;
+  errors.tooManyScans = false;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    return false;
+    return errors.tooManyScans ? LoadRefusal::kTooManyScans : LoadRefusal::kUnusable;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &errors.progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (!SizeOk(static_cast<long>(cinfo.image_width), static_cast<long>(cinfo.image_height))) {
+  const long headerW = static_cast<long>(cinfo.image_width), headerH = static_cast<long>(cinfo.image_height);
+  LoadRefusal refusal = !SizeOk(headerW, headerH)                ? LoadRefusal::kUnusable
+                        : !FitsRoom(headerW, headerH, roomBytes) ? LoadRefusal::kOverBudget
+                                                                 : LoadRefusal::kNone;
+  if (refusal != LoadRefusal::kNone) {
     jpeg_destroy_decompress(&cinfo);
-    return false;
+    return refusal;
   }
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
   const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
-  if (cinfo.output_components != 3 || !SizeOk(w, h)) {
+  if (cinfo.output_components != 3 || !SizeOk(w, h) || !FitsRoom(w, h, roomBytes)) {
     jpeg_destroy_decompress(&cinfo);
-    return false;
+    return LoadRefusal::kUnusable;
   }
   gScratch.resize(static_cast<size_t>(w) * 3);
   out.pixels.resize(static_cast<size_t>(w) * h);
@@ -129,7 +156,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out) {
   jpeg_destroy_decompress(&cinfo);
   out.width = w;
   out.height = h;
-  return errors.corruptWarnings == 0;
+  return LoadRefusal::kNone;
 }
 
 // ------------------------------------------------------------------- PNG
@@ -145,6 +172,7 @@ struct PngSource {
   const uint8_t* data;
   size_t size;
   size_t pos;
+  volatile bool overBudget;  // set just before a longjmp and read after it
 };
 
 void PngRead(png_structp png, png_bytep dst, png_size_t count) {
@@ -156,25 +184,29 @@ void PngRead(png_structp png, png_bytep dst, png_size_t count) {
 [[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
-bool DecodePng(const uint8_t* data, size_t size, DecodedImage& out) {
-  if (!PngChunkSizesFit(data, size)) return false;
+LoadRefusal DecodePng(const uint8_t* data, size_t size, size_t roomBytes, DecodedImage& out) {
+  if (!PngChunkSizesFit(data, size)) return LoadRefusal::kUnusable;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (!png) return false;
+  if (!png) return LoadRefusal::kUnusable;
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    return false;
+    return LoadRefusal::kUnusable;
   }
-  PngSource source{data, size, 0};
+  PngSource source{data, size, 0, false};
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return false;
+    return source.overBudget ? LoadRefusal::kOverBudget : LoadRefusal::kUnusable;
   }
   png_set_read_fn(png, &source, PngRead);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   if (!SizeOk(static_cast<long>(w), static_cast<long>(h))) png_error(png, "bad size");
+  if (!FitsRoom(static_cast<long>(w), static_cast<long>(h), roomBytes)) {
+    source.overBudget = true;
+    png_error(png, "over budget");
+  }
   const int colourType = png_get_color_type(png, info);
   png_set_expand(png);
   png_set_strip_16(png);
@@ -185,22 +217,25 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage& out) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected layout");
-  gScratch.resize(static_cast<size_t>(w) * h * 4);
+  // RGBA bytes straight into the picture's own words, then turned into
+  // 0x00RRGGBB in place: a word is written only after its own 4 bytes are
+  // read, and no second copy of a big picture is made.
+  out.pixels.resize(static_cast<size_t>(w) * h);
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(out.pixels.data());
   gRows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) gRows[y] = gScratch.data() + static_cast<size_t>(y) * w * 4;
+  for (png_uint_32 y = 0; y < h; ++y) gRows[y] = bytes + static_cast<size_t>(y) * w * 4;
   png_read_image(png, gRows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
 
   out.width = static_cast<int>(w);
   out.height = static_cast<int>(h);
-  out.pixels.resize(static_cast<size_t>(w) * h);
-  const uint8_t* p = gScratch.data();
+  const uint8_t* p = bytes;
   for (size_t i = 0; i < out.pixels.size(); ++i, p += 4) {
     out.pixels[i] = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2] |
                     (p[3] == 0 ? kSeeThrough : 0u);
   }
-  return true;
+  return LoadRefusal::kNone;
 }
 
 }  // namespace
@@ -216,23 +251,21 @@ bool PngChunkSizesFit(const uint8_t* data, size_t size) {
   return false;
 }
 
-bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& out) {
+LoadRefusal DecodeImage(const uint8_t* data, size_t size, size_t roomBytes, DecodedImage& out) {
   out.width = out.height = 0;
-  bool ok = false;
+  LoadRefusal refusal = LoadRefusal::kUnusable;
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
-    ok = DecodeBmp(data, size, out);
+    refusal = DecodeBmp(data, size, roomBytes, out);
   } else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
-    ok = DecodeJpeg(data, size, out);
+    refusal = DecodeJpeg(data, size, roomBytes, out);
   } else if (size >= 8 && png_sig_cmp(data, 0, 8) == 0) {
-    ok = DecodePng(data, size, out);
+    refusal = DecodePng(data, size, roomBytes, out);
   }
-  if (!ok) out.width = out.height = 0;
-  // Do not keep a big picture's scratch space for the rest of the run.
-  if (gScratch.capacity() > (size_t{4} << 20)) {
-    gScratch = {};
-    gRows = {};
+  if (refusal != LoadRefusal::kNone) {
+    out.width = out.height = 0;
+    out.pixels = {};
   }
-  return ok;
+  return refusal;
 }
 
 }  // namespace kitimpl

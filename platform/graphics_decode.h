@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/load_budget.h"
+
 namespace kitimpl {
 
 // Marks a see-through pixel in an image's words (never in the picture).
@@ -14,6 +16,17 @@ constexpr uint32_t kSeeThrough = 0x01000000u;
 // Files and pictures larger than these are refused.
 constexpr long kMaxImageFileBytes = 64L * 1024 * 1024;
 constexpr int kMaxImageSide = 4096;
+// A progressive JPEG is decoded scan by scan over the whole picture, and a
+// scan can be a few dozen bytes, so a small file could hold thousands of
+// them and take minutes. Ordinary encoders write about ten; more than this
+// is refused, as the codec's makers advise for files from outside.
+constexpr int kMaxJpegScans = 100;
+
+// What a decoded picture holds, 4 bytes a pixel, and so what it takes from
+// the pictures' budget. For sides no larger than kMaxImageSide.
+constexpr size_t PictureBytes(long width, long height) {
+  return static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t);
+}
 
 struct DecodedImage {
   int width = 0;
@@ -23,8 +36,12 @@ struct DecodedImage {
   std::vector<uint32_t> pixels;
 };
 
-// false for a short, corrupt, oversized or unknown file; never exits.
-bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& out);
+// Decodes a whole file. A picture whose pixels, at 4 bytes each, would pass
+// roomBytes is refused from its header, before any of it is decoded
+// (kOverBudget); a JPEG of too many scans is refused as soon as the next
+// scan begins (kTooManyScans); a short, corrupt, oversized or unknown file
+// is kUnusable. Never exits.
+LoadRefusal DecodeImage(const uint8_t* data, size_t size, size_t roomBytes, DecodedImage& out);
 
 // A PNG whose every chunk, up to IEND, fits inside the file. libpng
 // allocates what a text chunk's length claims before it reads the chunk,

@@ -299,12 +299,21 @@ int LoadSoundFile(const char* path) {
   if (path == nullptr || path[0] == '\0') return -1;
   std::vector<uint8_t> bytes;
   if (!kitimpl::ReadSoundFile(path, bytes)) return -1;
-  return kitimpl::LoadSoundBytes(bytes.data(), bytes.size());
+  return kitimpl::LoadSoundBytes(bytes.data(), bytes.size(), path);
 }
 
-int kitimpl::LoadSoundBytes(const uint8_t* data, size_t size) {
+int kitimpl::LoadSoundBytes(const uint8_t* data, size_t size, const char* name) {
+  kitimpl::LoadBudget& budget = kitimpl::SoundBudget();
   kitimpl::DecodedSound d;
-  if (!kitimpl::DecodeSound(data, size, d)) return -1;
+  kitimpl::LoadRefusal refusal = kitimpl::DecodeSound(data, size, budget.Room(), d);
+  if (refusal == kitimpl::LoadRefusal::kNone && !budget.Take(kitimpl::SoundBytes(d.frames, d.channels))) {
+    std::free(d.samples);
+    refusal = kitimpl::LoadRefusal::kOverBudget;
+  }
+  if (refusal != kitimpl::LoadRefusal::kNone) {
+    kitimpl::ReportRefusedLoad(name, refusal, budget);
+    return -1;
+  }
   std::unique_lock<std::mutex> lock(gMutex);
   for (int i = 0; i < kMaxSoundSlots; ++i) {
     Slot& s = gSlots[i];
@@ -322,6 +331,7 @@ int kitimpl::LoadSoundBytes(const uint8_t* data, size_t size) {
     return static_cast<int>((s.generation << kSlotBits) | static_cast<uint32_t>(i));
   }
   lock.unlock();
+  budget.GiveBack(kitimpl::SoundBytes(d.frames, d.channels));
   std::free(d.samples);
   return -1;
 }
@@ -333,6 +343,7 @@ int DeleteSoundHandle(int sound, int) {
     Slot* s = Lookup(sound);
     if (s == nullptr) return -1;
     DropEventsOf(IndexOf(s));
+    kitimpl::SoundBudget().GiveBack(kitimpl::SoundBytes(s->frames, s->channels));
     samples = s->samples;
     s->samples = nullptr;
     s->frames = 0;
@@ -486,6 +497,7 @@ void AudioShutdown() {
     gEventCount = 0;
     for (Slot& s : gSlots) {
       if (!s.used) continue;
+      SoundBudget().GiveBack(SoundBytes(s.frames, s.channels));
       toFree[count++] = s.samples;
       s.samples = nullptr;
       s.frames = 0;

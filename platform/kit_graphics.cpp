@@ -16,6 +16,7 @@
 #include "platform/graphics_turns.h"
 #include "platform/kit.h"
 #include "platform/kit_local.h"
+#include "platform/load_budget.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ uint32_t* ScreenPixels() { return gScreen; }
 
 void GraphicsReset() {
   ResetTurnedSprites();  // the handles will name other images
+  for (const Image& im : gImages) PictureBudget().GiveBack(kitimpl::PictureBytes(im.width, im.height));
   gImages.clear();
   gImages.shrink_to_fit();
   gClipX1 = 0;
@@ -183,10 +185,20 @@ int SetDrawBrightness(int red, int green, int blue) {
 
 int LoadGraphFile(const char* path) {
   if (!path || gImages.size() >= static_cast<size_t>(kMaxImages)) return -1;
-  std::vector<uint8_t> bytes;
+  kitimpl::LoadBudget& budget = kitimpl::PictureBudget();
   kitimpl::DecodedImage decoded;
-  if (ReadPlainFile(path, bytes, kitimpl::kMaxImageFileBytes, LongerFile::kRefuse) <= 0 ||
-      !kitimpl::DecodeImage(bytes.data(), bytes.size(), decoded)) return -1;
+  {
+    std::vector<uint8_t> bytes;
+    if (ReadPlainFile(path, bytes, kitimpl::kMaxImageFileBytes, LongerFile::kRefuse) <= 0) return -1;
+    kitimpl::LoadRefusal refusal = kitimpl::DecodeImage(bytes.data(), bytes.size(), budget.Room(), decoded);
+    if (refusal == kitimpl::LoadRefusal::kNone && !budget.Take(kitimpl::PictureBytes(decoded.width, decoded.height))) {
+      refusal = kitimpl::LoadRefusal::kOverBudget;
+    }
+    if (refusal != kitimpl::LoadRefusal::kNone) {
+      kitimpl::ReportRefusedLoad(path, refusal, budget);
+      return -1;
+    }
+  }
   Image im;
   im.width = decoded.width;
   im.height = decoded.height;
