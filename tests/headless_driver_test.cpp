@@ -309,7 +309,8 @@ TEST_F(HeadlessDriver, RelativePathsAreTakenFromWhereItWasStarted) {
 // Each row runs in a folder of its own, where $G names the game folder, $W
 // gives --workdir "$G" --seed 7, and `setup` runs in the driver's own shell
 // first. `after` is a shell test of what is left, run in the row's folder.
-// A run that would not end is stopped after two minutes (status 124).
+// A run that would not end is stopped after `seconds` (status 124): two
+// minutes, or a few where a row guards against a run that never ends.
 TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
   struct Case {
     const char* what;
@@ -319,6 +320,7 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
     int status;
     std::string message;  // part of stderr; empty: nothing is said
     std::string after;
+    int seconds = 120;
   };
   const std::string removed = ": File too large; the part written was removed";
   const std::string link = ": File too large; a link: neither it nor the file it names was removed";
@@ -348,8 +350,9 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
        "s.wav" + removed, "[ ! -e s.wav ]"},
       {"a 100 GB pad script for 5 frames", "truncate -s 100G pad.bin", "$W --frames 5 --pad1 pad.bin", ">/dev/null",
        0, "", "rm pad.bin"},
+      // Refused before the run starts; without the bound the run never ends.
       {"a pad script longer than a run without --frames reads", "truncate -s 20736004 pad.bin", "$W --pad1 pad.bin",
-       ">/dev/null", 2, "holds 5184001 words", "rm pad.bin"},
+       ">/dev/null", 2, "holds 5184001 words", "rm pad.bin", 10},
       {"a relative output from a deleted folder", "mkdir gone && cd gone && rmdir ../gone",
        "$W --frames 1 --state state.jsonl", ">/dev/null", 2, "cannot tell where state.jsonl is",
        "[ ! -e \"$G/state.jsonl\" ]"},
@@ -364,11 +367,16 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
     const std::string line = "cd " + headlessrun::Quote(row.string()) + " && G=" +
                              headlessrun::Quote(folder_.path().string()) + " && D=" +
                              headlessrun::Quote(TAMBREL_HEADLESS) + " && W='--workdir '\"$G\"' --seed 7' && { ( " +
-                             (c.setup.empty() ? "" : c.setup + " && ") + "exec timeout -k 5 120 \"$D\" " + c.arguments +
+                             (c.setup.empty() ? "" : c.setup + " && ") + "exec timeout -k 5 " +
+                             std::to_string(c.seconds) + " \"$D\" " + c.arguments +
                              " ) 2>err.txt; echo $? >status.txt; } " + c.output + " && " + c.after;
     EXPECT_EQ(std::system(line.c_str()), 0) << "not left as expected: " << c.after;
     const std::string status = ReadFile(row / "status.txt");
     const std::string err = ReadFile(row / "err.txt");
+    if (status == "124\n") {
+      ADD_FAILURE() << "the run did not end, and was stopped after " << c.seconds << " s";
+      continue;
+    }
     EXPECT_EQ(status, std::to_string(c.status) + "\n") << err;
     if (c.message.empty()) {
       EXPECT_EQ(err.find("tambrel-headless: "), std::string::npos) << err;
