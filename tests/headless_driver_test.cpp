@@ -356,6 +356,14 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
       {"a relative output from a deleted folder", "mkdir gone && cd gone && rmdir ../gone",
        "$W --frames 1 --state state.jsonl", ">/dev/null", 2, "cannot tell where state.jsonl is",
        "[ ! -e \"$G/state.jsonl\" ]"},
+      // The state lines in the pipe hold the run back until the reader has
+      // put another file in the sound's place; what becomes of the sound,
+      // cut short by the limit, is decided at the run's end.
+      {"a sound cut short whose name now holds another file", "ulimit -f 8",
+       "$W --frames 2000 --state /dev/stdout --audio s.wav",
+       "| { head -c 1 >/dev/null; mv s.wav gone.wav; echo other >s.wav; cat >/dev/null; }", 3,
+       "s.wav: File too large; the name now holds another file, left as it is",
+       "[ \"$(cat s.wav)\" = other ] && [ -f gone.wav ]"},
       {"no room for a private game folder", "export TMPDIR=\"$PWD/none\"", "--frames 1", ">/dev/null", 2,
        "cannot make the private game folder: cannot make a folder in " + (fs::current_path() / "row/none").string(), "[ ! -e none ]"},
   };
