@@ -324,6 +324,8 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
   };
   const std::string removed = ": File too large; the part written was removed";
   const std::string link = ": File too large; a link: neither it nor the file it names was removed";
+  const std::string at = (folder_.path() / "row").string() + "/";
+  const std::string kept = "[ \"$(cat X)\" = kept ]";
   const Case cases[] = {
       {"state lines into a pipe closed early", "", "$W --frames 2000 --state /dev/stdout", "| head -c 100 >/dev/null",
        3, "cannot write /dev/stdout: Broken pipe", "[ -L /dev/stdout ]"},
@@ -364,6 +366,29 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
        "| { head -c 1 >/dev/null; mv s.wav gone.wav; echo other >s.wav; cat >/dev/null; }", 3,
        "s.wav: File too large; the name now holds another file, left as it is",
        "[ \"$(cat s.wav)\" = other ] && [ -f gone.wav ]"},
+      // Two outputs that would write one file: refused before anything is
+      // written, whichever way the two name it.
+      {"state and a screenshot under one name", "", "$W --frames 40 --state X --screenshot 30:X", ">/dev/null", 2,
+       "--state " + at + "X and --screenshot 30:" + at + "X name one file", "[ ! -e X ]"},
+      {"state and sound as X and ./X", "echo kept >X", "$W --frames 1 --state X --audio ./X", ">/dev/null", 2,
+       "--state " + at + "X and --audio " + at + "./X name one file", kept},
+      {"sound and a screenshot through a link", "echo kept >X && ln -s X L",
+       "$W --frames 40 --audio X --screenshot 30:L", ">/dev/null", 2,
+       "--audio " + at + "X and --screenshot 30:" + at + "L name one file", kept + " && [ -L L ]"},
+      {"a link to a name the other output would make", "ln -s X L", "$W --frames 1 --state L --audio X", ">/dev/null",
+       2, "--state " + at + "L and --audio " + at + "X name one file", "[ ! -e X ] && [ -L L ]"},
+      {"a file and its hard link", "echo kept >X && ln X H", "$W --frames 1 --state H --audio X", ">/dev/null", 2,
+       "--state " + at + "H and --audio " + at + "X name one file", kept + " && [ \"$(cat H)\" = kept ]"},
+      {"a name through ..", "mkdir sub", "$W --frames 1 --state X --screenshot 1:sub/../X", ">/dev/null", 2,
+       "--state " + at + "X and --screenshot 1:" + at + "sub/../X name one file", "[ ! -e X ]"},
+      {"two screenshots under one name", "", "$W --frames 2 --screenshot 1:X --screenshot 2:X", ">/dev/null", 2,
+       "--screenshot 1:" + at + "X and --screenshot 2:" + at + "X name one file", "[ ! -e X ]"},
+      {"/dev/stdout twice", "", "$W --frames 1 --state /dev/stdout --screenshot 1:/dev/stdout", "| cat >out", 2,
+       "--state /dev/stdout and --screenshot 1:/dev/stdout name one file", "[ ! -s out ]"},
+      // `..` after a link to a folder leaves where the link leads, as the
+      // system takes it: two files, both written.
+      {"a .. after a link names another file", "mkdir -p a/b && ln -s a/b up",
+       "$W --frames 1 --state X --audio up/../X", ">/dev/null", 0, "", "[ -s X ] && [ -s a/X ]"},
       {"no room for a private game folder", "export TMPDIR=\"$PWD/none\"", "--frames 1", ">/dev/null", 2,
        "cannot make the private game folder: cannot make a folder in " + (fs::current_path() / "row/none").string(), "[ ! -e none ]"},
   };
