@@ -7,9 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,17 +20,11 @@ namespace {
 
 using gamerun::GameFolder;
 using headlessrun::Launch;
+using headlessrun::ReadFile;
 using headlessrun::ReadStateLines;
 using headlessrun::RunDriver;
 using headlessrun::StateLine;
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Every run works in a temporary game folder (the data files the game may
 // write stay out of the real one).
@@ -426,24 +417,10 @@ TEST_F(HeadlessDriver, WithoutAWorkdirItWritesNothingIntoTheGameFolder) {
   const fs::path found = folder_.path() / "found";
   const fs::path tmp = folder_.path() / "tmp";
   fs::create_directories(tmp);
-  fs::create_directories(found);
-  for (const char* name : {"image", "sound"}) {
-    fs::copy(fs::path(TAMBREL_GAME_DIR) / name, found / name, fs::copy_options::recursive);
-  }
+  headlessrun::CopyGameAssets(found);
   fixture::WriteWords(found / "hiscore.dat", {1234, 5678});
   fixture::WriteWords(found / "replay.dat", std::vector<uint32_t>(kReplayWords, 0x5A000000));
-  auto listing = [&found] {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(found)) {
-      // A digest, so that a difference shows as a line, not as the files.
-      files.push_back(entry.path().string() + " " +
-                      (entry.is_regular_file() ? std::to_string(std::hash<std::string>{}(ReadFile(entry.path())))
-                                               : std::string("folder")));
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-  };
-  const std::vector<std::string> before = listing();
+  const std::vector<std::string> before = headlessrun::Listing(found);
 
   // Space on the title, the cursor to music_rc and A; the match's 11,590
   // recorded frames; its end saves replay.dat.
@@ -463,7 +440,7 @@ TEST_F(HeadlessDriver, WithoutAWorkdirItWritesNothingIntoTheGameFolder) {
   EXPECT_EQ(lines[0].values.at("BestScores"), (std::vector<long long>{1234, 5678})) << "the folder's best scores";
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const StateLine& l) { return l["RecordEndFlag"] == 1; }))
       << "the recording was never ended, so never saved";
-  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(headlessrun::Listing(found), before);
   EXPECT_TRUE(fs::is_empty(tmp)) << "the private folder is left behind";
 }
 
