@@ -11,10 +11,12 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -35,6 +37,14 @@ inline std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
+// The whole of a file, as bytes; empty when there is none.
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 // Runs the driver from the current folder. setup, when given, is shell text
 // run first in the same shell, such as a limit the driver inherits.
 inline Launch RunDriver(const std::vector<std::string>& arguments, const std::string& setup = "") {
@@ -50,10 +60,7 @@ inline Launch RunDriver(const std::vector<std::string>& arguments, const std::st
   const int status = std::system(command.c_str());
   Launch launch;
   launch.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(errPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  launch.err = text.str();
+  launch.err = ReadFile(errPath);
   fs::remove(errPath);
   return launch;
 }
@@ -133,6 +140,29 @@ inline std::vector<StateLine> ReadStateLines(const fs::path& path) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// A player's game folder for a run without --workdir: copies of the game's
+// image/ and sound/, so that a fault that reached into them harms only the
+// copies.
+inline void CopyGameAssets(const fs::path& to) {
+  fs::create_directories(to);
+  for (const char* name : {"image", "sound"}) {
+    fs::copy(fs::path(TAMBREL_GAME_DIR) / name, to / name, fs::copy_options::recursive);
+  }
+}
+
+// Every file and folder under folder, each file with a digest of its bytes,
+// so that a difference between two listings shows as a line, not as the files.
+inline std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    files.push_back(entry.path().string() + " " +
+                    (entry.is_regular_file() ? std::to_string(std::hash<std::string>{}(ReadFile(entry.path())))
+                                             : std::string("folder")));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace headlessrun

@@ -7,9 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,17 +20,11 @@ namespace {
 
 using gamerun::GameFolder;
 using headlessrun::Launch;
+using headlessrun::ReadFile;
 using headlessrun::ReadStateLines;
 using headlessrun::RunDriver;
 using headlessrun::StateLine;
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Every run works in a temporary game folder (the data files the game may
 // write stay out of the real one).
@@ -309,7 +300,8 @@ TEST_F(HeadlessDriver, RelativePathsAreTakenFromWhereItWasStarted) {
 // Each row runs in a folder of its own, where $G names the game folder, $W
 // gives --workdir "$G" --seed 7, and `setup` runs in the driver's own shell
 // first. `after` is a shell test of what is left, run in the row's folder.
-// A run that would not end is stopped after two minutes (status 124).
+// A run that would not end is stopped after `seconds` (status 124): two
+// minutes, or a few where a row guards against a run that never ends.
 TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
   struct Case {
     const char* what;
@@ -319,9 +311,12 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
     int status;
     std::string message;  // part of stderr; empty: nothing is said
     std::string after;
+    int seconds = 120;
   };
   const std::string removed = ": File too large; the part written was removed";
   const std::string link = ": File too large; a link: neither it nor the file it names was removed";
+  const std::string at = (folder_.path() / "row").string() + "/";
+  const std::string kept = "[ \"$(cat X)\" = kept ]";
   const Case cases[] = {
       {"state lines into a pipe closed early", "", "$W --frames 2000 --state /dev/stdout", "| head -c 100 >/dev/null",
        3, "cannot write /dev/stdout: Broken pipe", "[ -L /dev/stdout ]"},
@@ -348,11 +343,43 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
        "s.wav" + removed, "[ ! -e s.wav ]"},
       {"a 100 GB pad script for 5 frames", "truncate -s 100G pad.bin", "$W --frames 5 --pad1 pad.bin", ">/dev/null",
        0, "", "rm pad.bin"},
+      // Refused before the run starts; without the bound the run never ends.
       {"a pad script longer than a run without --frames reads", "truncate -s 20736004 pad.bin", "$W --pad1 pad.bin",
-       ">/dev/null", 2, "holds 5184001 words", "rm pad.bin"},
+       ">/dev/null", 2, "holds 5184001 words", "rm pad.bin", 10},
       {"a relative output from a deleted folder", "mkdir gone && cd gone && rmdir ../gone",
        "$W --frames 1 --state state.jsonl", ">/dev/null", 2, "cannot tell where state.jsonl is",
        "[ ! -e \"$G/state.jsonl\" ]"},
+      // The state lines in the pipe hold the run back until the reader has
+      // put another file in the sound's place; what becomes of the sound,
+      // cut short by the limit, is decided at the run's end.
+      {"a sound cut short whose name now holds another file", "ulimit -f 8",
+       "$W --frames 2000 --state /dev/stdout --audio s.wav",
+       "| { head -c 1 >/dev/null; mv s.wav gone.wav; echo other >s.wav; cat >/dev/null; }", 3,
+       "s.wav: File too large; the name now holds another file, left as it is",
+       "[ \"$(cat s.wav)\" = other ] && [ -f gone.wav ]"},
+      // Two outputs that would write one file: refused before anything is
+      // written, whichever way the two name it.
+      {"state and a screenshot under one name", "", "$W --frames 40 --state X --screenshot 30:X", ">/dev/null", 2,
+       "--state " + at + "X and --screenshot 30:" + at + "X name one file", "[ ! -e X ]"},
+      {"state and sound as X and ./X", "echo kept >X", "$W --frames 1 --state X --audio ./X", ">/dev/null", 2,
+       "--state " + at + "X and --audio " + at + "./X name one file", kept},
+      {"sound and a screenshot through a link", "echo kept >X && ln -s X L",
+       "$W --frames 40 --audio X --screenshot 30:L", ">/dev/null", 2,
+       "--audio " + at + "X and --screenshot 30:" + at + "L name one file", kept + " && [ -L L ]"},
+      {"a link to a name the other output would make", "ln -s X L", "$W --frames 1 --state L --audio X", ">/dev/null",
+       2, "--state " + at + "L and --audio " + at + "X name one file", "[ ! -e X ] && [ -L L ]"},
+      {"a file and its hard link", "echo kept >X && ln X H", "$W --frames 1 --state H --audio X", ">/dev/null", 2,
+       "--state " + at + "H and --audio " + at + "X name one file", kept + " && [ \"$(cat H)\" = kept ]"},
+      {"a name through ..", "mkdir sub", "$W --frames 1 --state X --screenshot 1:sub/../X", ">/dev/null", 2,
+       "--state " + at + "X and --screenshot 1:" + at + "sub/../X name one file", "[ ! -e X ]"},
+      {"two screenshots under one name", "", "$W --frames 2 --screenshot 1:X --screenshot 2:X", ">/dev/null", 2,
+       "--screenshot 1:" + at + "X and --screenshot 2:" + at + "X name one file", "[ ! -e X ]"},
+      {"/dev/stdout twice", "", "$W --frames 1 --state /dev/stdout --screenshot 1:/dev/stdout", "| cat >out", 2,
+       "--state /dev/stdout and --screenshot 1:/dev/stdout name one file", "[ ! -s out ]"},
+      // `..` after a link to a folder leaves where the link leads, as the
+      // system takes it: two files, both written.
+      {"a .. after a link names another file", "mkdir -p a/b && ln -s a/b up",
+       "$W --frames 1 --state X --audio up/../X", ">/dev/null", 0, "", "[ -s X ] && [ -s a/X ]"},
       {"no room for a private game folder", "export TMPDIR=\"$PWD/none\"", "--frames 1", ">/dev/null", 2,
        "cannot make the private game folder: cannot make a folder in " + (fs::current_path() / "row/none").string(), "[ ! -e none ]"},
   };
@@ -364,11 +391,16 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
     const std::string line = "cd " + headlessrun::Quote(row.string()) + " && G=" +
                              headlessrun::Quote(folder_.path().string()) + " && D=" +
                              headlessrun::Quote(TAMBREL_HEADLESS) + " && W='--workdir '\"$G\"' --seed 7' && { ( " +
-                             (c.setup.empty() ? "" : c.setup + " && ") + "exec timeout -k 5 120 \"$D\" " + c.arguments +
+                             (c.setup.empty() ? "" : c.setup + " && ") + "exec timeout -k 5 " +
+                             std::to_string(c.seconds) + " \"$D\" " + c.arguments +
                              " ) 2>err.txt; echo $? >status.txt; } " + c.output + " && " + c.after;
     EXPECT_EQ(std::system(line.c_str()), 0) << "not left as expected: " << c.after;
     const std::string status = ReadFile(row / "status.txt");
     const std::string err = ReadFile(row / "err.txt");
+    if (status == "124\n") {
+      ADD_FAILURE() << "the run did not end, and was stopped after " << c.seconds << " s";
+      continue;
+    }
     EXPECT_EQ(status, std::to_string(c.status) + "\n") << err;
     if (c.message.empty()) {
       EXPECT_EQ(err.find("tambrel-headless: "), std::string::npos) << err;
@@ -385,24 +417,10 @@ TEST_F(HeadlessDriver, WithoutAWorkdirItWritesNothingIntoTheGameFolder) {
   const fs::path found = folder_.path() / "found";
   const fs::path tmp = folder_.path() / "tmp";
   fs::create_directories(tmp);
-  fs::create_directories(found);
-  for (const char* name : {"image", "sound"}) {
-    fs::copy(fs::path(TAMBREL_GAME_DIR) / name, found / name, fs::copy_options::recursive);
-  }
+  headlessrun::CopyGameAssets(found);
   fixture::WriteWords(found / "hiscore.dat", {1234, 5678});
   fixture::WriteWords(found / "replay.dat", std::vector<uint32_t>(kReplayWords, 0x5A000000));
-  auto listing = [&found] {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(found)) {
-      // A digest, so that a difference shows as a line, not as the files.
-      files.push_back(entry.path().string() + " " +
-                      (entry.is_regular_file() ? std::to_string(std::hash<std::string>{}(ReadFile(entry.path())))
-                                               : std::string("folder")));
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-  };
-  const std::vector<std::string> before = listing();
+  const std::vector<std::string> before = headlessrun::Listing(found);
 
   // Space on the title, the cursor to music_rc and A; the match's 11,590
   // recorded frames; its end saves replay.dat.
@@ -422,7 +440,7 @@ TEST_F(HeadlessDriver, WithoutAWorkdirItWritesNothingIntoTheGameFolder) {
   EXPECT_EQ(lines[0].values.at("BestScores"), (std::vector<long long>{1234, 5678})) << "the folder's best scores";
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const StateLine& l) { return l["RecordEndFlag"] == 1; }))
       << "the recording was never ended, so never saved";
-  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(headlessrun::Listing(found), before);
   EXPECT_TRUE(fs::is_empty(tmp)) << "the private folder is left behind";
 }
 

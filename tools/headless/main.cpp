@@ -49,6 +49,7 @@ void EndFrame(long frame, void* user) { static_cast<Run*>(user)->outputs.EndFram
 }  // namespace
 
 int main(int argc, char** argv) {
+  EndOnStopSignals();
   IgnoreWriteSignals();
   const Options options = ParseArguments(argc, argv);
   Run run(options);

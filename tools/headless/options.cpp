@@ -10,6 +10,7 @@
 #include "game/datafile.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "tools/headless/output_file.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ const std::string& Usage() {
       "                         sound/, else the folder game beside this program), and the\n"
       "                         run plays in a private folder of its own that reads that\n"
       "                         folder's pictures and sounds and a copy of its data files,\n"
-      "                         removed at the end: nothing is written into the game folder\n"
+      "                         removed at the end: nothing is written into the game folder.\n"
+      "                         SIGINT, SIGTERM or SIGHUP removes it too, and then ends the\n"
+      "                         driver as that signal does\n"
       "  --frames N             close the window after N frames\n"
       "  --pad1 FILE            pad 1's states (its first joypad): one little-endian 32-bit\n"
       "                         word per frame, frame k holding word k-1; after the end of\n"
@@ -90,12 +93,14 @@ const std::string& Usage() {
       " frames (6 h 45 min), so\n"
       "                         a longer --frames is refused and a run without --frames that\n"
       "                         outlasts it loses the file\n"
-      "Relative paths are taken from the folder the driver was started in. A pad\n"
-      "script is read only as far as the run can play it: N words with --frames N\n"
-      "(or before --escape-at or --close-at), and never more than " +
+      "Relative paths are taken from the folder the driver was started in. Two\n"
+      "outputs that name one file (the same path, a link to it, another name of it,\n"
+      "/dev/stdout twice) are refused. A pad script is read only as far as the run\n"
+      "can play it: N words with --frames N (or before --escape-at or --close-at),\n"
+      "and never more than " +
       std::to_string(kMaxPadWords) +
-      " words\n"
-      "(24 hours of frames); a longer script that the run might reach is refused.\n"
+      " words (24 hours of frames); a longer script\n"
+      "that the run might reach is refused.\n"
       "\n"
       "The bits of a pad-script word (a key gives the same bit on pad 1):\n" +
       PadTable() +
@@ -167,6 +172,29 @@ void CheckOutputsCanBeMade(const Options& options) {
   }
 }
 
+// Two outputs writing one file would each overwrite the other and leave a
+// torn file behind a run that ends with 0.
+void CheckOutputsAreApart(const Options& options) {
+  struct Output {
+    std::string option;  // as the message names it
+    OutputFile file;
+  };
+  std::vector<Output> outputs;
+  auto add = [&outputs](const std::string& option, const std::string& path) {
+    if (!path.empty()) outputs.push_back({option + path, IdentifyOutput(path)});
+  };
+  add("--state ", options.statePath);
+  add("--audio ", options.audioPath);
+  for (const Screenshot& shot : options.screenshots) add("--screenshot " + std::to_string(shot.frame) + ":", shot.path);
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      if (outputs[i].file == outputs[j].file) {
+        Fail(outputs[i].option + " and " + outputs[j].option + " name one file");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void Fail(const std::string& message) {
@@ -227,6 +255,7 @@ Options ParseArguments(int argc, char** argv) {
     }
   }
   CheckOutputsCanBeMade(options);
+  CheckOutputsAreApart(options);
   return options;
 }
 

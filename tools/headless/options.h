@@ -30,9 +30,9 @@ struct Options {
 };
 
 // Reads the command line. Every path is made absolute against the folder
-// the driver was started in. A bad argument is named on stderr with the
-// usage, and the driver exits with kBadArguments; --help prints the usage
-// and exits with 0.
+// the driver was started in. A bad argument, two outputs that would write
+// one file among them, is named on stderr with the usage, and the driver
+// exits with kBadArguments; --help prints the usage and exits with 0.
 Options ParseArguments(int argc, char** argv);
 
 // Names what stops the run from starting, with the usage, and exits with

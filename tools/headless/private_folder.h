@@ -8,3 +8,8 @@
 // removes it when the driver exits, without following the links. Exits
 // with kBadArguments, having said why, when it cannot be made.
 void EnterPrivateGameFolder();
+
+// Called first in main, before any thread is made: from then on SIGINT,
+// SIGTERM and SIGHUP remove the private folder, when there is one, and then
+// end the driver as the signal does.
+void EndOnStopSignals();
