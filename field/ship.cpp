@@ -232,6 +232,13 @@ void ShipLosesLife(bool byTouchingBoss) {
   TriggerOverload();
 }
 
+bool ShipSlotDrawn(const SpriteObject& ship) {
+  const bool blinkedOff = ship.selector == kShipBlinking && ship.aux2 == 0;
+  return ship.inUse == 1 && !blinkedOff;
+}
+
+bool ShipShows(const SpriteObject& ship) { return ShipSlotDrawn(ship) && ship.images == ShipImages; }
+
 void LoadShipImages() {
   LoadImageSeries(ShipImages, 5, "image/player%02d.bmp");
   LoadImageSeries(ShipBlastImages, 5, "image/blast%02d.bmp");

@@ -44,7 +44,7 @@ const RangeRule kRanges[] = {
     {"ship's bank counter", [](const GameState& s) -> int64_t { return s.field.shipBank; }, -kBankLimit, kBankLimit},
     {"ShipFrame", [](const GameState& s) -> int64_t { return s.field.shipFrame; }, 0, 4},
     {"ship's blink timer", [](const GameState& s) -> int64_t { return s.field.shipBlinkTimer; }, 0, kLastBlinkCall},
-    {"ShipVisible", [](const GameState& s) -> int64_t { return s.field.shipVisible; }, 0, 1},
+    {"ship's blink flag", [](const GameState& s) -> int64_t { return s.field.shipBlinkFlag; }, 0, 1},
     {"ship's blink toggle", [](const GameState& s) -> int64_t { return s.field.shipBlinkToggle; }, 0, 3},
     {"BossSelector", [](const GameState& s) -> int64_t { return s.field.bossSelector; }, 1, 2},
     {"BossY", [](const GameState& s) -> int64_t { return s.field.bossY; }, kBossTop, kBossLowest},
