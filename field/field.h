@@ -28,6 +28,14 @@ void FlyShip(ScMusic& music, int32_t slot, PadState pad);
 void FlyShipBlinking(ScMusic& music, int32_t slot, PadState pad);
 void AnimateShipDeath(ScMusic& music, int32_t slot, PadState pad);
 void LoadShipImages();
+// Whether the field draws the ship's slot in this frame: live, and not in
+// the dark half of its blink. While the ship explodes the slot shows its
+// blast.
+bool ShipSlotDrawn(const SpriteObject& ship);
+// Whether the ship itself shows in this frame: its slot drawn with the
+// ship's own pictures. The frame of a hit still shows it, then the blast
+// takes its place; once the last life is lost the slot is free.
+bool ShipShows(const SpriteObject& ship);
 // The ship loses a life: a bullet hit (bombs refilled only while lives
 // remain) or a touch of the boss (bombs always refilled). It explodes, the
 // hit sounds and the overload is triggered.

@@ -83,10 +83,6 @@ void DrawPoolFlat(const SpriteObject (&pool)[kSlots]) {
   }
 }
 
-bool ShipHiddenByBlink(const SpriteObject& ship) {
-  return ship.selector == kShipBlinking && ship.aux2 == 0;
-}
-
 }  // namespace
 
 int SpriteImage(const SpriteObject& object) {
@@ -119,7 +115,7 @@ void DrawFieldObjects() {
   for (int32_t slot = 0; slot < kFieldPoolSize; ++slot) {
     const SpriteObject& object = FieldPool[slot];
     if (object.inUse != 1) continue;
-    if (slot == kShipSlot && ShipHiddenByBlink(object)) continue;
+    if (slot == kShipSlot && !ShipSlotDrawn(object)) continue;
     // Set before every object, so the turrets after the boss, and everything
     // drawn after the field, are at full brightness.
     if (slot == kBossSlot && BossHitFlash == 1 && BossLives > 0) {

@@ -29,8 +29,6 @@ constexpr int32_t kBlinkToggle = 4;    // the visible flag flips every this many
 constexpr int32_t kBlastFrameTicks = 7;
 constexpr int32_t kBlastFrames = 5;
 
-constexpr int32_t kFullBombs = 3;
-
 SpriteObject& Ship() { return FieldPool[kShipSlot]; }
 
 void Fire(SpriteObject& ship, int32_t slot, PadState pad) {
@@ -226,11 +224,18 @@ void AnimateShipDeath(ScMusic&, int32_t slot, PadState) {
 
 void ShipLosesLife(bool byTouchingBoss) {
   if (ShipLives > 0) --ShipLives;
-  if (byTouchingBoss || ShipLives > 0) Bombs = kFullBombs;
+  if (byTouchingBoss || ShipLives > 0) Bombs = kStartBombs;
   Ship().selector = kShipExploding;
   PlayShipHitSound();
   TriggerOverload();
 }
+
+bool ShipSlotDrawn(const SpriteObject& ship) {
+  const bool blinkedOff = ship.selector == kShipBlinking && ship.aux2 == 0;
+  return ship.inUse == 1 && !blinkedOff;
+}
+
+bool ShipShows(const SpriteObject& ship) { return ShipSlotDrawn(ship) && ship.images == ShipImages; }
 
 void LoadShipImages() {
   LoadImageSeries(ShipImages, 5, "image/player%02d.bmp");

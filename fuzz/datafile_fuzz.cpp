@@ -276,12 +276,13 @@ void EndFrame(long, void* user) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::EnterScratchFolder();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::TakePathsFromStartingFolder(argc, argv);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::EnterScratchFolder();
   for (const char* name : {"hiscore.dat", "replay.dat", "battle.dat"}) fuzz::WriteFile(name, data, size);
 
   const auto byte = [&](size_t i) -> uint8_t { return i < size ? data[i] : 0; };

@@ -1,31 +1,119 @@
-// What the fuzz targets share: a scratch working folder in memory (the
-// game's data files have fixed relative names), the kit in headless mode,
-// and a cheap hash that turns an input into the parameters of its run, so
-// that the same input always runs the same way.
+// What the fuzz targets share: the command line's paths taken from the
+// folder a run starts in, a scratch working folder in memory (the game's
+// data files have fixed relative names), the kit in headless mode, and a
+// cheap hash that turns an input into the parameters of its run, so that
+// the same input always runs the same way.
 #pragma once
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/headless.h"
 #include "platform/kit.h"
 
 namespace fuzz {
 
-// Called once, from LLVMFuzzerInitialize: libFuzzer reads the corpus by the
-// absolute paths the fuzz script gives it, so leaving the starting folder
-// is safe. The folder goes when the run ends, however it ends: a finding
-// ends libFuzzer with _Exit (or the sanitizers' own exit), past every exit
-// handler, so a watcher process removes it once this one is gone.
+namespace detail {
+
+// libFuzzer's flags (as this clang ships it) whose value is one path, or,
+// for artifact_prefix, the start of one.
+constexpr std::string_view kPathFlags[] = {"artifact_prefix",   "exact_artifact_path", "dict",
+                                           "merge_control_file", "features_dir",        "data_flow_trace",
+                                           "collect_data_flow",  "stop_file",           "mutation_graph_file"};
+
+inline std::string FromFolder(const std::string& folder, const std::string& path) {
+  return path.empty() || path[0] == '/' ? path : folder + "/" + path;
+}
+
+// seed_inputs holds a comma list of files, or @ and a file holding one. The
+// names in that file are relative to the starting folder too, so its list
+// is handed over itself; an empty or missing file is left for libFuzzer to
+// report.
+inline std::string SeedList(const std::string& folder, const std::string& value) {
+  std::string list = value;
+  if (!value.empty() && value[0] == '@') {
+    const std::string file = FromFolder(folder, value.substr(1));
+    std::ifstream in(file, std::ios::binary);
+    list.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (list.empty()) return "@" + file;
+  }
+  std::string out;
+  for (size_t begin = 0;;) {
+    const size_t comma = list.find(',', begin);
+    out += FromFolder(folder, list.substr(begin, comma - begin));
+    if (comma == std::string::npos) return out;
+    out += ',';
+    begin = comma + 1;
+  }
+}
+
+}  // namespace detail
+
+// Called first in LLVMFuzzerInitialize, which libFuzzer calls before it
+// reads its flags: every path on the command line (corpus folders, files to
+// run, and the flags above) becomes absolute, taken from the folder the run
+// started in, since the inputs play in a scratch folder. The rules are
+// libFuzzer's own: only -name=value is a flag, an argument not starting
+// with - is an input, one starting with -- is ignored, and nothing after a
+// nonzero -ignore_remaining_args is libFuzzer's.
+inline void TakePathsFromStartingFolder(int* argc, char*** argv) {
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  if (error) return;
+  // libFuzzer copies the arguments right after this call; they are kept for
+  // the whole run all the same, in a container that never moves them.
+  static std::deque<std::string> rewritten;
+  for (int i = 1; i < *argc; ++i) {
+    const std::string arg = (*argv)[i];
+    std::string now;
+    if (arg.empty()) continue;
+    if (arg[0] != '-') {
+      now = detail::FromFolder(folder, arg);
+    } else {
+      const size_t equals = arg.find('=');
+      if (arg[1] == '-' || equals == std::string::npos) continue;
+      const std::string name = arg.substr(1, equals - 1);
+      const std::string value = arg.substr(equals + 1);
+      if (name == "ignore_remaining_args" && std::strtol(value.c_str(), nullptr, 10) != 0) break;
+      if (name == "seed_inputs") {
+        now = "-" + name + "=" + detail::SeedList(folder, value);
+      } else if (std::find(std::begin(detail::kPathFlags), std::end(detail::kPathFlags), name) !=
+                 std::end(detail::kPathFlags)) {
+        now = "-" + name + "=" + detail::FromFolder(folder, value);
+      } else {
+        continue;
+      }
+    }
+    if (now == arg) continue;
+    (*argv)[i] = rewritten.emplace_back(std::move(now)).data();
+  }
+}
+
+// Called at the start of every input; only the first call does anything.
+// Not from LLVMFuzzerInitialize: the processes of libFuzzer's that only
+// start others (-merge, -fork, -jobs, -minimize_crash) run no input, so
+// they stay in the starting folder, where a program started by a relative
+// name is found again, and their logs land. The folder goes when the run
+// ends, however it ends: a finding ends libFuzzer with _Exit (or the
+// sanitizers' own exit), past every exit handler, so a watcher process
+// removes it once this one is gone.
 inline void EnterScratchFolder() {
+  static bool entered = false;
+  if (entered) return;
+  entered = true;
   const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
   std::string folder = std::string(base) + "/tambrel-fuzz-XXXXXX";
   std::error_code error;

@@ -46,13 +46,14 @@ int JpegScans(const uint8_t* d, size_t n) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::EnterScratchFolder();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::TakePathsFromStartingFolder(argc, argv);
   fuzz::StartHeadlessKit();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::EnterScratchFolder();
   fuzz::WriteFile("image", data, size);
   SetTransparentColor(0, 255, 128);
   const int image = LoadGraphFile("image");

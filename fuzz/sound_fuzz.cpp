@@ -36,13 +36,14 @@ void OnTick(unsigned, uintptr_t user) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::EnterScratchFolder();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::TakePathsFromStartingFolder(argc, argv);
   fuzz::StartHeadlessKit();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::EnterScratchFolder();
   const int sound = kitimpl::LoadSoundBytes(data, size, "the input");
   if (sound < 0) return 0;
   Voice voice{sound, fuzz::Hash(data, size), 0};

@@ -12,7 +12,9 @@ constexpr GameMode shooting_lp = 1;
 constexpr GameMode music_rc = 2;
 constexpr GameMode music_lp = 3;
 constexpr GameMode taisen = 4;
-constexpr GameMode gameend = 5;
+constexpr GameMode gameend = 5;  // quit: the menu's last entry, never played
+// Every mode the menu offers, gameend included.
+constexpr int kGameModeCount = gameend + 1;
 
 using ScreenState = int32_t;
 constexpr ScreenState kScreenTitle = 0;

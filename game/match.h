@@ -43,7 +43,7 @@ extern int32_t BestScores[2];
 static_assert(shooting_pl == 0 && shooting_lp == 1, "BestScores is indexed by the mode");
 
 constexpr int32_t kStartLives = 3;  // the ship's and the boss's
-constexpr int32_t kStartBombs = 3;
+constexpr int32_t kStartBombs = 3;  // and what a lost life refills them to
 constexpr int32_t kClockStart = 99;
 // The clock counts one down in the frame its ticks pass this: every 111
 // frames of play.

@@ -22,8 +22,8 @@ constexpr SpriteTemplate MakeMenuItemTemplate() {
 }
 constexpr SpriteTemplate kMenuItemTemplate = MakeMenuItemTemplate();
 
-constexpr int kMenuItems = 6;
-constexpr int kArrowsImage = 6;
+constexpr int kMenuItems = kGameModeCount;  // an entry per mode, in the modes' order
+constexpr int kArrowsImage = kMenuItems;   // the arrows' image follows the entries'
 // Every item ends at the screen's right edge: the images are 204, 204, 180,
 // 180, 124 and 128 pixels wide.
 constexpr int32_t kMenuItemX[kMenuItems] = {276, 276, 300, 300, 356, 352};
@@ -81,7 +81,7 @@ void UpdateMenuCursor() {
 }
 
 void DrawMenu() {
-  // The cursor only ever holds 0..5, but a stray value must not index past
+  // The cursor only ever holds a mode, but a stray value must not index past
   // the sprites.
   if (MenuCursor < 0 || MenuCursor >= kMenuItems) return;
   DrawMenuSprite(MenuItemSprites[MenuCursor]);

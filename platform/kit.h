@@ -113,7 +113,10 @@ int SetSoundFrequency(int rate, int sound);
 constexpr int kKeyEscape = 1;
 // 1 while the key is held.
 int CheckKeyDown(int key);
-constexpr int kPadKeyboardAndFirst = 0x1001;
+// GetPadInputBits' sources: the keyboard's flag, and a joypad's number (1
+// or 2) in the bits below it.
+constexpr int kPadKeyboard = 0x1000;
+constexpr int kPadKeyboardAndFirst = kPadKeyboard | 1;
 constexpr int kPadSecond = 2;
 // A pad word, as GetPadInputBits makes it. Joypad button n is bit 0x10 << n;
 // on pad 1 the keyboard gives the same bits. Comments: a game controller's

@@ -36,6 +36,8 @@ uint32_t gKeyLatched;   // what the game reads this frame
 
 // ------------------------------------------------------------------- pads
 constexpr int kMaxPads = 8;
+// A source's joypad number: the bits below the keyboard's flag.
+constexpr int kSourcePadBits = kPadKeyboard - 1;
 constexpr int kStickDeadZone = 32768 / 3;
 
 struct Pad {
@@ -314,8 +316,8 @@ void InputLatchFrame() {
 
 uint32_t InputPadBits(int source) {
   uint32_t bits = 0;
-  if (source & 0x1000) bits |= gKeyLatched;
-  const int pad = source & 0xFFF;
+  if (source & kPadKeyboard) bits |= gKeyLatched;
+  const int pad = source & kSourcePadBits;
   if (pad == 1 || pad == 2) {
     if (const Pad* p = NthPad(pad - 1)) bits |= p->latched;
   }
@@ -343,8 +345,8 @@ int GetPadInputBits(int source) {
   if (!headless::Enabled()) return static_cast<int>(kitimpl::InputPadBits(source));
   const kitimpl::HeadlessState& h = kitimpl::Headless();
   uint32_t bits = 0;
-  if (source & 0x1000) bits |= h.keyboard;
-  const int pad = source & 0xFFF;
+  if (source & kPadKeyboard) bits |= h.keyboard;
+  const int pad = source & kSourcePadBits;
   if (pad == 1 || pad == 2) bits |= h.pads[pad];
   return static_cast<int>(bits);
 }

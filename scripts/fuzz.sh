@@ -19,7 +19,9 @@
 # runs, so long runs add up) and from seeds made afresh from the files the
 # asset generator writes to build/game/. Prints the executions of each
 # target; a target that finds a fault stops, keeps the input in
-# build-fuzz/findings/ and makes the script fail.
+# build-fuzz/findings/ and makes the script fail. Before the runs, a run of
+# the image target by hand, in build-fuzz/by-hand/, must keep to its
+# relative paths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -79,8 +81,34 @@ for t in image sound datafile; do
   fi
 done
 
-# ------------------------------------------------------------------ runs
+# ------------------------------------------------------------------ by hand
 mkdir -p "$fuzz/logs"
+# A target run by hand takes every path from the folder it starts in, though
+# its inputs play in a scratch folder of its own: here a relative program,
+# corpus and artifact paths, and a merge's second process. A picture too
+# large for a one-megabyte allocation is the finding.
+if command -v convert >/dev/null; then
+  hand=$fuzz/by-hand
+  rm -rf "$hand"
+  mkdir -p "$hand/corpus" "$hand/merged" "$hand/findings"
+  convert -size 1024x1024 xc:gray "png:$hand/corpus/large"
+  (
+    cd "$hand"
+    ../fuzz_image -merge=1 merged corpus
+    ../fuzz_image -malloc_limit_mb=1 -artifact_prefix=findings/ corpus || true
+    ../fuzz_image -malloc_limit_mb=1 -exact_artifact_path=finding merged || true
+  ) >"$fuzz/logs/by-hand.log" 2>&1
+  if cmp -s "$hand/corpus/large" "$hand/finding" && compgen -G "$hand/findings/oom-*" >/dev/null; then
+    echo "fuzz: a target run by hand took its paths from the folder it started in"
+  else
+    echo "fuzz: a target run by hand lost a relative path; the log is $fuzz/logs/by-hand.log"
+    exit 1
+  fi
+else
+  echo "fuzz: ImageMagick's convert is missing; no run by hand (scripts/setup.sh installs it)"
+fi
+
+# ------------------------------------------------------------------ runs
 declare -A pids
 for t in "${targets[@]}"; do
   mkdir -p "$fuzz/corpus/$t" "$fuzz/findings/$t"

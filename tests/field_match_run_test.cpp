@@ -2,8 +2,9 @@
 // driver binary: the pilot holds fire and weaves up and down by script, the
 // DJ is the replay.dat that comes with the game. Its state lines must show
 // the boss's first climb, bullets fired only on pending fire requests, shots
-// wearing the boss down, a full overload, and the ship's explosion, respawn
-// and blink.
+// wearing the boss down, a full overload, the ship's explosion, respawn
+// and blink, and the ship shown as the field draws it until its last life
+// is lost.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -127,11 +128,18 @@ TEST_F(MatchRun, TheReplayedDjAndAWeavingPilotPlayAMatch) {
   ASSERT_GT(L[hit]["ShipLives"], 0);
   EXPECT_EQ(L[hit]["OverloadActive"], 1);
   EXPECT_EQ(L[hit]["OverloadTicks"], 0);
-  // The explosion: 36 frames where the ship was hit.
+  // Shown in every frame of play before the hit (the match's first line is
+  // its black frame) and in the frame of the hit itself.
+  for (size_t i = start + 1; i <= hit; ++i) ASSERT_EQ(L[i]["ShipVisible"], 1) << "frame " << L[i]["frame"];
+  // The explosion: 36 frames where the ship was hit, its blast in the ship's
+  // place from the next one on.
   for (size_t i = hit; i < hit + kExplosionFrames; ++i) {
     ASSERT_EQ(L[i]["ShipSelector"], kShipExploding) << "frame " << L[i]["frame"];
     EXPECT_EQ(L[i]["ShipX"], L[hit]["ShipX"]);
     EXPECT_EQ(L[i]["ShipY"], L[hit]["ShipY"]);
+    if (i > hit) {
+      EXPECT_EQ(L[i]["ShipVisible"], 0) << "frame " << L[i]["frame"];
+    }
   }
   // The respawn there, blinking for 180 frames: shown 4, hidden 4, ...
   const size_t respawn = hit + kExplosionFrames;
@@ -145,6 +153,20 @@ TEST_F(MatchRun, TheReplayedDjAndAWeavingPilotPlayAMatch) {
   }
   EXPECT_EQ(L[respawn + kBlinkFrames]["ShipSelector"], kShipFlying);
   EXPECT_EQ(L[respawn + kBlinkFrames]["ShipVisible"], 1);
+
+  // ------------------------------------------------ the last life
+  // Lost in this run; from the blast on, and once the ship's slot is free,
+  // the ship never shows again on the playing screen.
+  size_t last = respawn;
+  while (last < L.size() && L[last]["ShipLives"] != 0) ++last;
+  ASSERT_LT(last, L.size()) << "the ship's last life was never lost";
+  ASSERT_EQ(L[last]["ShipSelector"], kShipExploding) << "frame " << L[last]["frame"];
+  size_t end = last + 1;
+  for (; end < L.size() && L[end]["CurrentScreen"] == kScreenPlaying; ++end) {
+    ASSERT_EQ(L[end]["ShipVisible"], 0) << "frame " << L[end]["frame"];
+  }
+  EXPECT_GT(end, last + kExplosionFrames) << "the match ended before the blast did";
+  EXPECT_EQ(L[end - 1]["ShipInUse"], 0);
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ void WriteFieldState(JsonLine& line) {
   line.Int("ShipY", ship.y);
   line.Int("ShipSelector", ship.selector);
   line.Int("ShipFrame", ship.frame);
-  line.Int("ShipVisible", ship.aux2);
+  // As the field draws it; the field itself shows only on the playing
+  // screen, after the match's first, black frame.
+  line.Int("ShipVisible", ShipShows(ship) ? 1 : 0);
   const SpriteObject& boss = FieldPool[kBossSlot];
   line.Int("BossInUse", boss.inUse);
   line.Int("BossX", boss.x);

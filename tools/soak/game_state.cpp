@@ -83,7 +83,7 @@ FieldState CaptureField() {
   f.shipBank = ship.ticks;
   f.shipFrame = ship.frame;
   f.shipBlinkTimer = ship.aux1;
-  f.shipVisible = ship.aux2;
+  f.shipBlinkFlag = ship.aux2;
   f.shipBlinkToggle = ship.aux3;
   const SpriteObject& boss = FieldPool[kBossSlot];
   f.bossInUse = boss.inUse;

@@ -94,7 +94,7 @@ struct FieldState {
   int32_t shipX, shipY;
   int32_t shipBank;  // the bank counter, or the blast's ticks
   int32_t shipFrame;
-  int32_t shipBlinkTimer, shipVisible, shipBlinkToggle;
+  int32_t shipBlinkTimer, shipBlinkFlag, shipBlinkToggle;
   int32_t bossInUse;
   int32_t bossSelector;
   int32_t bossY;

@@ -10,6 +10,14 @@
 // console's values, the HUD) adds its part to GameState (game_state.h) and
 // its tables beside the others. Rules that need to remember more than one
 // frame, or look at the files, are in saves.h.
+//
+// The numbers the ranges and rules hold the game to are written out again
+// in each area's file, on purpose, rather than taken from the game's
+// headers: a number changed in the game shows as a broken rule instead of
+// moving the rule along with it. What kind a mode is (a ship flown, a DJ
+// recording replayed, a clock) is the game's own word (ShipIsFlown,
+// DjIsRecording, HasClock in match.h): the rules ask it rather than list
+// the modes again.
 #pragma once
 
 #include <cstdint>

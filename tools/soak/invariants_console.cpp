@@ -8,6 +8,8 @@ namespace soak {
 
 namespace {
 
+// The game's numbers written out again on purpose, as an independent check
+// (see invariants.h).
 constexpr int32_t kPatternRow = 4;
 constexpr int32_t kStartValues[kConsoleRows] = {0, 0, 0, 0, 1, 0};
 

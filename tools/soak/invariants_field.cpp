@@ -2,12 +2,15 @@
 // counters, the overload and the effect pools.
 #include "field/field.h"
 #include "game/flow.h"
+#include "game/match.h"
 #include "tools/soak/invariants.h"
 
 namespace soak {
 
 namespace {
 
+// The game's numbers written out again on purpose, as an independent check
+// (see invariants.h).
 constexpr int64_t kShipMaxX = 480 - 45, kShipMaxY = 272 - 24;
 constexpr int64_t kBankLimit = 24;
 constexpr int64_t kLastBlinkCall = 179;
@@ -19,8 +22,6 @@ constexpr int64_t kMaxPatternBullets = 6 * 5 * 2;
 // patterns (or after a trigger's 641).
 constexpr int64_t kMostFired = kOverloadBullets + 1 + kTurretCount * kMaxPatternBullets;
 constexpr int64_t kLastOverloadTick = 72;
-
-bool MusicMode(int32_t mode) { return mode == music_rc || mode == music_lp; }
 
 bool TurretInRange(const TurretState& t) {
   const bool knownTurn = t.rotationMode == kRotationStill || t.rotationMode == kRotationSpinForward ||
@@ -44,7 +45,7 @@ const RangeRule kRanges[] = {
     {"ship's bank counter", [](const GameState& s) -> int64_t { return s.field.shipBank; }, -kBankLimit, kBankLimit},
     {"ShipFrame", [](const GameState& s) -> int64_t { return s.field.shipFrame; }, 0, 4},
     {"ship's blink timer", [](const GameState& s) -> int64_t { return s.field.shipBlinkTimer; }, 0, kLastBlinkCall},
-    {"ShipVisible", [](const GameState& s) -> int64_t { return s.field.shipVisible; }, 0, 1},
+    {"ship's blink flag", [](const GameState& s) -> int64_t { return s.field.shipBlinkFlag; }, 0, 1},
     {"ship's blink toggle", [](const GameState& s) -> int64_t { return s.field.shipBlinkToggle; }, 0, 3},
     {"BossSelector", [](const GameState& s) -> int64_t { return s.field.bossSelector; }, 1, 2},
     {"BossY", [](const GameState& s) -> int64_t { return s.field.bossY; }, kBossTop, kBossLowest},
@@ -80,7 +81,7 @@ const StepRule kSteps[] = {
      [](const GameState&, const GameState& now) { return now.field.bulletsOnScreen <= now.field.liveBullets; }},
     {"no ship in the music modes",
      [](const GameState&, const GameState& now) {
-       return !(Playing(now) && MusicMode(now.flow.mode)) || now.field.shipInUse == 0;
+       return !Playing(now) || ShipIsFlown(now.flow.mode) || now.field.shipInUse == 0;
      }},
     {"music_lp counts no bullets fired and runs no overload",
      [](const GameState&, const GameState& now) {

@@ -6,6 +6,8 @@ namespace soak {
 
 namespace {
 
+// The game's numbers written out again on purpose, as an independent check
+// (see invariants.h).
 constexpr int64_t kFadeRest = 255;
 constexpr int64_t kFadeStep = 10;
 constexpr int64_t kLastNoiseTick = 4;

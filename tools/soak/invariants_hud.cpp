@@ -10,6 +10,8 @@ namespace soak {
 
 namespace {
 
+// The game's numbers written out again on purpose, as an independent check
+// (see invariants.h).
 constexpr int64_t kMaxPanelOffset = 8;
 constexpr int32_t kBulletsPerBar = 32;
 

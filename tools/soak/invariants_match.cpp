@@ -1,6 +1,7 @@
 // The match rules: lives, clock, messages, end flags, scores and the best
 // scores.
 #include "game/flow.h"
+#include "game/match.h"
 #include "tools/soak/invariants.h"
 
 namespace soak {
@@ -67,7 +68,7 @@ const StepRule kSteps[] = {
      }},
     {"the clock stands at 99 in shooting_lp and music_lp",
      [](const GameState&, const GameState& now) {
-       return !(now.flow.mode == shooting_lp || now.flow.mode == music_lp) || now.match.clock == kClockStart;
+       return HasClock(now.flow.mode) || now.match.clock == kClockStart;
      }},
     {"survival grows only in shooting_lp, by a frame at most",
      [](const GameState& before, const GameState& now) {

@@ -8,6 +8,8 @@ namespace soak {
 
 namespace {
 
+// The game's numbers written out again on purpose, as an independent check
+// (see invariants.h).
 constexpr int64_t kTicksPerStep = 7;
 constexpr int64_t kLoopTicks = kStepCount * kTicksPerStep;
 constexpr int64_t kMaxMuteSteps = 8;

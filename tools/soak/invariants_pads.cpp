@@ -2,6 +2,7 @@
 // cursor. The input step reads the screen and mode as the previous frame
 // left them, so `before` says where the DJ's word came from.
 #include "game/flow.h"
+#include "game/match.h"
 #include "game/pads.h"
 #include "tools/soak/invariants.h"
 
@@ -15,17 +16,13 @@ namespace {
 constexpr int32_t kLoopStart = 300;
 constexpr int32_t kLoopEnd = 11191;
 
-bool ReadsTheReplay(const GameState& before) {
-  return Playing(before) && (before.flow.mode == shooting_pl || before.flow.mode == shooting_lp);
-}
+bool ReadsTheReplay(const GameState& before) { return Playing(before) && DjIsRecording(before.flow.mode); }
 
-bool ReadsPad1(const GameState& before) {
-  return Playing(before) && (before.flow.mode == music_rc || before.flow.mode == music_lp);
-}
+// The music modes, where no ship is flown: the DJ works pad 1.
+bool ReadsPad1(const GameState& before) { return Playing(before) && !ShipIsFlown(before.flow.mode); }
 
 bool MovesTheCursor(const GameState& before) {
-  return Playing(before) && (before.flow.mode == shooting_pl || before.flow.mode == shooting_lp ||
-                             before.flow.mode == music_rc);
+  return Playing(before) && (DjIsRecording(before.flow.mode) || before.flow.mode == music_rc);
 }
 
 const RangeRule kRanges[] = {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/flow.h"
+#include "game/match.h"
 #include "game/pads.h"
 #include "tools/soak/invariants.h"
 
@@ -112,7 +113,7 @@ void SaveChecks::AfterFrame(const GameState* before, const GameState& now, std::
   if (Playing(*before)) {
     const GameMode mode = before->flow.mode;
     if (mode == music_rc) recording_.push_back(now.pads.input.DjNow);
-    if (mode == shooting_pl || mode == shooting_lp) {
+    if (DjIsRecording(mode)) {
       const size_t word = static_cast<size_t>(before->pads.replayCursor);
       const uint32_t expected = word < replayed_.size() ? replayed_[word] : 0;
       if (now.pads.input.DjNow != expected) {
