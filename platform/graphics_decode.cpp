@@ -31,8 +31,11 @@ uint32_t Le32(const uint8_t* p) {
 }
 
 bool SizeOk(long w, long h) { return w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide; }
-// Only for a size SizeOk took.
-bool FitsRoom(long w, long h, size_t roomBytes) { return PictureBytes(w, h) <= roomBytes; }
+// What a picture's stated size makes of it, before anything is decoded.
+LoadRefusal SizeRefusal(long w, long h, size_t roomBytes) {
+  if (!SizeOk(w, h)) return LoadRefusal::kUnusable;
+  return PictureBytes(w, h) <= roomBytes ? LoadRefusal::kNone : LoadRefusal::kOverBudget;
+}
 
 // ------------------------------------------------------------------- BMP
 LoadRefusal DecodeBmp(const uint8_t* data, size_t size, size_t roomBytes, DecodedImage& out) {
@@ -51,8 +54,8 @@ LoadRefusal DecodeBmp(const uint8_t* data, size_t size, size_t roomBytes, Decode
     return kUnusable;
   }
   if (h < 0) h = -h;
-  if (!SizeOk(w, h) || size > static_cast<size_t>(INT32_MAX)) return kUnusable;
-  if (!FitsRoom(w, h, roomBytes)) return LoadRefusal::kOverBudget;
+  if (size > static_cast<size_t>(INT32_MAX)) return kUnusable;
+  if (const LoadRefusal refusal = SizeRefusal(w, h, roomBytes); refusal != LoadRefusal::kNone) return refusal;
 
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (!rw) return kUnusable;
@@ -125,10 +128,7 @@ LoadRefusal DecodeJpeg(const uint8_t* data, size_t size, size_t roomBytes, Decod
   cinfo.progress = &errors.progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  const long headerW = static_cast<long>(cinfo.image_width), headerH = static_cast<long>(cinfo.image_height);
-  LoadRefusal refusal = !SizeOk(headerW, headerH)                ? LoadRefusal::kUnusable
-                        : !FitsRoom(headerW, headerH, roomBytes) ? LoadRefusal::kOverBudget
-                                                                 : LoadRefusal::kNone;
+  const LoadRefusal refusal = SizeRefusal(cinfo.image_width, cinfo.image_height, roomBytes);
   if (refusal != LoadRefusal::kNone) {
     jpeg_destroy_decompress(&cinfo);
     return refusal;
@@ -136,7 +136,7 @@ LoadRefusal DecodeJpeg(const uint8_t* data, size_t size, size_t roomBytes, Decod
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
   const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
-  if (cinfo.output_components != 3 || !SizeOk(w, h) || !FitsRoom(w, h, roomBytes)) {
+  if (cinfo.output_components != 3 || !SizeOk(w, h)) {
     jpeg_destroy_decompress(&cinfo);
     return LoadRefusal::kUnusable;
   }
@@ -172,7 +172,9 @@ struct PngSource {
   const uint8_t* data;
   size_t size;
   size_t pos;
-  volatile bool overBudget;  // set just before a longjmp and read after it
+  // What a longjmp back refuses the file as: damaged, unless set otherwise
+  // just before it (volatile, as it is read after the longjmp).
+  volatile LoadRefusal refusal;
 };
 
 void PngRead(png_structp png, png_bytep dst, png_size_t count) {
@@ -193,19 +195,19 @@ LoadRefusal DecodePng(const uint8_t* data, size_t size, size_t roomBytes, Decode
     png_destroy_read_struct(&png, nullptr, nullptr);
     return LoadRefusal::kUnusable;
   }
-  PngSource source{data, size, 0, false};
+  PngSource source{data, size, 0, LoadRefusal::kUnusable};
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return source.overBudget ? LoadRefusal::kOverBudget : LoadRefusal::kUnusable;
+    return source.refusal;
   }
   png_set_read_fn(png, &source, PngRead);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  if (!SizeOk(static_cast<long>(w), static_cast<long>(h))) png_error(png, "bad size");
-  if (!FitsRoom(static_cast<long>(w), static_cast<long>(h), roomBytes)) {
-    source.overBudget = true;
-    png_error(png, "over budget");
+  if (const LoadRefusal sized = SizeRefusal(static_cast<long>(w), static_cast<long>(h), roomBytes);
+      sized != LoadRefusal::kNone) {
+    source.refusal = sized;
+    png_error(png, "bad size");
   }
   const int colourType = png_get_color_type(png, info);
   png_set_expand(png);
