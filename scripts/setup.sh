@@ -16,10 +16,10 @@ game_packages=(g++ cmake make pkg-config
   libsdl2-dev libx11-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev)
 # GoogleTest and Google Benchmark; Xvfb and the X tools and ImageMagick for
 # the runs of the real window; clang and its sanitizer and fuzzer runtimes
-# for the fuzz targets.
+# for the fuzz targets; GNU time for the start-up measurements.
 test_packages=(libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
-  clang libclang-rt-dev)
+  clang libclang-rt-dev time)
 
 case ${1:-all} in
   game) packages=("${game_packages[@]}") ;;

@@ -1,0 +1,7 @@
+#include "tools/crafted/crafted.h"
+
+namespace crafted {
+
+std::span<const Recipe> PictureRecipes() { return {}; }
+
+}  // namespace crafted
