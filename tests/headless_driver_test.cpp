@@ -399,6 +399,24 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
        2, "--audio /dev/stdout names a standard stream that was closed", "[ ! -e X ]"},
       {"/dev/null for every output", "", "$W --frames 2 --state /dev/null --audio /dev/null --screenshot 2:/dev/null",
        ">/dev/null", 0, "", "[ -c /dev/null ]"},
+      // The game's own files in the folder it plays in, which it reads or
+      // writes, are no outputs: whether there, made by the output, reached
+      // by a hard link, or those a private folder plays with.
+      {"a hiscore.dat the game would make", "mkdir hs", "--workdir hs --frames 1 --state hs/hiscore.dat",
+       ">/dev/null", 2, "--state " + at + "hs/hiscore.dat is the game's own hiscore.dat", "[ ! -e hs/hiscore.dat ]"},
+      {"a hiscore.dat that is there", "mkdir hs && echo kept >X && cp X hs/hiscore.dat",
+       "--workdir hs --frames 1 --state hs/hiscore.dat", ">/dev/null", 2, "is the game's own hiscore.dat",
+       "cmp X hs/hiscore.dat"},
+      {"a hard link to a sound", "mkdir -p g/image g/sound && echo kept >X && ln X g/sound/1b.wav",
+       "--workdir g --frames 1 --audio X", ">/dev/null", 2, "--audio " + at + "X is the game's own sound/1b.wav",
+       kept},
+      {"a picture in a private folder's run", "mkdir -p image/font sound tmp && echo kept >X && cp X image/font/1.bmp"
+       " && export TMPDIR=\"$PWD/tmp\"", "--frames 1 --screenshot 1:image/font/1.bmp", ">/dev/null", 2,
+       "--screenshot 1:" + at + "image/font/1.bmp is the game's own image/font/1.bmp",
+       "cmp X image/font/1.bmp && [ -z \"$(ls tmp)\" ]"},
+      {"the private folder's copy of replay.dat", "mkdir -p image sound tmp && echo kept >replay.dat"
+       " && export TMPDIR=\"$PWD/tmp\"", "--frames 1 --state /proc/self/cwd/replay.dat", ">/dev/null", 2,
+       "--state /proc/self/cwd/replay.dat is the game's own replay.dat", "[ -z \"$(ls tmp)\" ]"},
       // `..` after a link to a folder leaves where the link leads, as the
       // system takes it: two files, both written.
       {"a .. after a link names another file", "mkdir -p a/b && ln -s a/b up",

@@ -96,13 +96,15 @@ const std::string& Usage() {
       "output is opened before the first frame, in the folder the run plays in, and\n"
       "two that open one file (the same path, a link to it, another name of it,\n"
       "/dev/stdout twice) are refused before anything is written; a device such as\n"
-      "/dev/null may be named more than once. An output that names a standard\n"
-      "stream closed when the driver started is refused too. A pad script is read\n"
-      "only as far as the run can play it: N words with --frames N (or before\n"
-      "--escape-at or --close-at), and never more than " +
+      "/dev/null may be named more than once. Refused too: an output that names a\n"
+      "standard stream closed when the driver started, and one that is a file of\n"
+      "the game's own in the folder it plays in (hiscore.dat, replay.dat,\n"
+      "battle.dat, and what image/ and sound/ hold). A pad script is read only as\n"
+      "far as the run can play it: N words with --frames N (or before --escape-at or\n"
+      "--close-at), and never more than " +
       std::to_string(kMaxPadWords) +
-      " words (24 hours\n"
-      "of frames); a longer script that the run might reach is refused.\n"
+      " words (24 hours of frames); a\n"
+      "longer script that the run might reach is refused.\n"
       "\n"
       "The bits of a pad-script word (a key gives the same bit on pad 1):\n" +
       PadTable() +

@@ -6,9 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <utility>
 
+#include "game/datafile.h"
 #include "platform/headless.h"
+#include "platform/kit.h"
 
 namespace {
 
@@ -40,6 +44,34 @@ std::string NameToMake(const std::string& path) {
     made = target.is_absolute() ? target : made.parent_path() / target;
   }
   return made.string();
+}
+
+// The game's own file that opened is, as the working folder holds them
+// now, files the outputs' opening made included: a data file, or a picture
+// or sound in its asset folders, through any link the game would follow.
+// "" when it is none of them.
+std::string GameFileOf(const struct stat& opened) {
+  for (const char* name : kDataFiles) {
+    struct stat found;
+    if (stat(name, &found) == 0 && OneFile(found, opened)) return name;
+  }
+  std::set<std::pair<dev_t, ino_t>> walked;  // a link back up is walked once
+  for (const char* folder : kAssetFolders) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(
+        folder, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied,
+        error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      struct stat found;
+      if (stat(it->path().c_str(), &found) != 0) continue;
+      if (S_ISDIR(found.st_mode)) {
+        if (!walked.insert({found.st_dev, found.st_ino}).second) it.disable_recursion_pending();
+      } else if (OneFile(found, opened)) {
+        return it->path().string();
+      }
+    }
+  }
+  return "";
 }
 
 [[noreturn]] void Refuse(std::vector<OutputFile>& files, const std::string& message) {
@@ -109,5 +141,10 @@ void CheckOutputsApart(std::vector<OutputFile>& files) {
         Refuse(files, files[i].output.name + " and " + files[j].output.name + " name one file");
       }
     }
+  }
+  for (const OutputFile& file : files) {
+    if (file.fd < 0) continue;
+    const std::string game = GameFileOf(file.opened);
+    if (!game.empty()) Refuse(files, file.output.name + " is the game's own " + game);
   }
 }

@@ -31,7 +31,10 @@ void KeepStandardStreamsOpen(const std::vector<NamedOutput>& outputs);
 // truncating a file that was there.
 OutputFile OpenOutput(const NamedOutput& output);
 
-// Two outputs that opened one file are refused: both are named, every file
-// the opening made is removed, and the driver exits with kBadArguments.
-// Nothing has been written or truncated yet.
+// Two outputs that opened one file are refused, and so is an output that
+// opened one of the game's own files in the working folder (its data files,
+// its pictures and sounds), which the run may read or write: the outputs
+// and the file are named, every file the opening made is removed, and the
+// driver exits with kBadArguments. Nothing has been written or truncated
+// yet.
 void CheckOutputsApart(std::vector<OutputFile>& files);
