@@ -49,7 +49,7 @@ const ImageTable kImageTables[] = {
     {BulletImages, 4},     {FlashImages, 4},      {PlayerShotImage, 1}, {ExplosionImages, 4},
     {CoreImage, 1},        {ShipImages, 5},       {ShipBlastImages, 5}, {BossImages, 6},
     {LockImage, 1},        {MessageImages, 16},   {LabelImages, 7},     {ConsoleRowImages, 12},
-    {DigitImages, 10},     {ClockDigitImages, 10}, {MenuImages, 7},
+    {DigitImages, 10},     {ClockDigitImages, 10}, {MenuImages, kMenuImageCount},
 };
 
 SpriteBehaviour SelectedBehaviour(const SpriteObject& object) {

@@ -1,6 +1,7 @@
 #include "game/assets.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "field/field.h"
 #include "platform/kit.h"
@@ -13,7 +14,9 @@ int LabelImages[7] = {-1, -1, -1, -1, -1, -1, -1};
 int ConsoleRowImages[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 int DigitImages[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 int ClockDigitImages[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-int MenuImages[7] = {-1, -1, -1, -1, -1, -1, -1};
+// Listed by hand: a -1 for each image, as one left out would start at 0.
+int MenuImages[kMenuImageCount] = {-1, -1, -1, -1, -1, -1, -1};
+static_assert(kMenuImageCount == 7, "a -1 above for each of the menu's images");
 EffectSoundSet EffectSounds = {-1, -1, -1, -1};
 
 namespace {
@@ -26,8 +29,9 @@ constexpr const char* kMessageNames[16] = {
 constexpr const char* kLabelNames[7] = {"time", "min", "mute", "mute_y", "mute_bar", "hp", "bomb"};
 constexpr const char* kConsoleRowNames[6] = {"mldsnd", "mldflt", "mldeft",
                                              "drmsnd", "drmptn", "drmeft"};
-constexpr const char* kMenuNames[7] = {"shooting_pl", "shooting_lp", "music_rc", "music_lp",
-                                       "taisen",      "gameend",     "sayuu"};
+constexpr const char* kMenuNames[] = {"shooting_pl", "shooting_lp", "music_rc", "music_lp",
+                                      "taisen",      "gameend",     "sayuu"};
+static_assert(std::size(kMenuNames) == kMenuImageCount, "a name for each of the menu's images");
 
 void LoadImage(int& handle, const char* folder, const char* name, const char* suffix) {
   char path[96];
@@ -80,7 +84,7 @@ void LoadHudImages() {
 }
 
 void LoadMenuImages() {
-  LoadNamedImages(MenuImages, kMenuNames, 7);
+  LoadNamedImages(MenuImages, kMenuNames, kMenuImageCount);
 }
 
 void LoadEffectSounds() {

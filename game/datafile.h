@@ -7,6 +7,14 @@
 
 #include "platform/kit.h"
 
+// The game's data files, in its working folder: the best scores, the DJ's
+// recording that music_rc makes and shooting_pl plays, and the recording
+// shooting_lp plays.
+constexpr const char* kHiscoreFile = "hiscore.dat";
+constexpr const char* kReplayFile = "replay.dat";
+constexpr const char* kBattleFile = "battle.dat";
+constexpr const char* kDataFiles[] = {kHiscoreFile, kReplayFile, kBattleFile};
+
 // Reads up to maxWords words from the start of the file into words. Words
 // the file does not hold are left untouched; bytes past maxWords words and
 // a trailing partial word are ignored. Returns the number of whole words

@@ -165,6 +165,11 @@ void UpdateBattleField(ScMusic& music) {
   ArmTurretsFromMusic(music);
 }
 
+// The frame the menu's fade ends in starts the match and is presented black
+// (MenuFrame); the match's first playing frame counts its ready message on
+// from 0. A frame whose end message runs out leaves the result screen.
+bool FieldDrawn() { return CurrentScreen == kScreenPlaying && !(ReadyFlag == 1 && ReadyTicks == 0); }
+
 void DrawBattleField() {
   DrawPlayerShots();
   DrawFieldObjects();

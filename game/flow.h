@@ -44,6 +44,10 @@ void UpdateBattleField(ScMusic& music);
 // The field's drawing, over the stars: player shots, field objects, hit
 // explosions, muzzle flashes, lock markers.
 void DrawBattleField();
+// Whether the frame just run drew the battle field, from the state it left:
+// only the playing screen does, and not in a match's first frame, which is
+// presented black.
+bool FieldDrawn();
 
 void ResetGame(bool atStartUp);
 void ResetGameState(bool atStartUp);

@@ -32,8 +32,6 @@ int32_t BestScores[2];
 
 namespace {
 
-constexpr const char* kHiscorePath = "hiscore.dat";
-
 // An existing hiscore.dat that cannot be read may hold the other mode's
 // best score, so it is never written over: a new best then holds for this
 // run only.
@@ -185,7 +183,7 @@ void ReadHiscoreFile() {
   // Entries the file does not hold keep their values; a partial word is
   // ignored rather than half-filled.
   uint32_t words[2] = {static_cast<uint32_t>(BestScores[0]), static_cast<uint32_t>(BestScores[1])};
-  const long read = ReadWordFile(kHiscorePath, words, 2);
+  const long read = ReadWordFile(kHiscoreFile, words, 2);
   HiscoreFileUnreadable = read == kFileUnreadable;
   if (read <= 0) return;
   BestScores[0] = static_cast<int32_t>(words[0]);
@@ -199,5 +197,5 @@ void WriteHiscoreFile() {
   if (HiscoreFileUnreadable) return;
   const uint32_t words[2] = {static_cast<uint32_t>(BestScores[0]),
                              static_cast<uint32_t>(BestScores[1])};
-  SaveWordFile(kHiscorePath, words, 2);
+  SaveWordFile(kHiscoreFile, words, 2);
 }

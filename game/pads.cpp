@@ -13,9 +13,6 @@ int32_t ReplayCursor = 0;
 
 namespace {
 
-constexpr const char* kReplayPath = "replay.dat";
-constexpr const char* kBattlePath = "battle.dat";
-
 // The frame counts of every mode keep the cursor inside the buffer; should a
 // fault ever carry it further, the DJ goes quiet instead of reading or
 // writing past the end.
@@ -67,14 +64,14 @@ void RewindReplay() { ReplayCursor = kReplayLoopStart; }
 void ReadReplayFile() {
   // A missing or unreadable file leaves the buffer empty (a DJ who presses
   // nothing); a short one fills only its leading words.
-  ReadWordFile(CurrentMode == shooting_lp ? kBattlePath : kReplayPath, ReplayWords, kReplayWords);
+  ReadWordFile(CurrentMode == shooting_lp ? kBattleFile : kReplayFile, ReplayWords, kReplayWords);
 }
 
 void WriteReplayFile() {
   // Replaced whole through a temporary file, so a crash or a full disk
   // keeps the previous recording rather than a truncated one. A recording
   // that cannot be written is lost for good, as nobody could act on it.
-  SaveWordFile(kReplayPath, ReplayWords, kReplayWords);
+  SaveWordFile(kReplayFile, ReplayWords, kReplayWords);
 }
 
 void ClearReplayBuffer() {

@@ -1,5 +1,7 @@
 #include "game/title_menu.h"
 
+#include <iterator>
+
 #include "field/sprite.h"
 #include "game/assets.h"
 #include "game/hud.h"
@@ -23,10 +25,10 @@ constexpr SpriteTemplate MakeMenuItemTemplate() {
 constexpr SpriteTemplate kMenuItemTemplate = MakeMenuItemTemplate();
 
 constexpr int kMenuItems = kGameModeCount;  // an entry per mode, in the modes' order
-constexpr int kArrowsImage = kMenuItems;   // the arrows' image follows the entries'
 // Every item ends at the screen's right edge: the images are 204, 204, 180,
 // 180, 124 and 128 pixels wide.
-constexpr int32_t kMenuItemX[kMenuItems] = {276, 276, 300, 300, 356, 352};
+constexpr int32_t kMenuItemX[] = {276, 276, 300, 300, 356, 352};
+static_assert(std::size(kMenuItemX) == kMenuItems, "a place for each entry of the menu");
 constexpr int32_t kArrowsX = 338;
 constexpr int32_t kArrowsY = 240;
 
@@ -55,7 +57,7 @@ void InitMenuSprites() {
   MenuArrowsSprite = kMenuItemTemplate;
   MenuArrowsSprite.x = kArrowsX;
   MenuArrowsSprite.y = kArrowsY;
-  MenuArrowsSprite.images = &MenuImages[kArrowsImage];
+  MenuArrowsSprite.images = &MenuImages[kMenuArrowsImage];
   MenuArrowsSprite.frame = 0;
 }
 

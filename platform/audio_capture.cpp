@@ -146,10 +146,16 @@ const int16_t* CapturedSamples(size_t* frames) {
 }
 
 OutputStatus StartWav(const std::string& path) {
+  // Ended before the file is opened, as it may be the same file.
   EndWav();
   errno = 0;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return {LastWriteError(), nullptr};
+  return StartWav(f, path);
+}
+
+OutputStatus StartWav(FILE* f, const std::string& path) {
+  EndWav();
   const int error = WriteWavHeader(f, kUnknownBytes);
   std::lock_guard<std::mutex> lock(kitimpl::MixerMutex());
   gWav = WavStream{f, path, 0, error};

@@ -22,7 +22,11 @@ bool IsFolder(const std::string& path) {
 }
 
 bool HoldsGameFiles(const std::string& folder) {
-  return !folder.empty() && IsFolder(folder + "/image") && IsFolder(folder + "/sound");
+  if (folder.empty()) return false;
+  for (const char* assets : kAssetFolders) {
+    if (!IsFolder(folder + "/" + assets)) return false;
+  }
+  return true;
 }
 
 std::string CurrentFolder() {

@@ -23,13 +23,25 @@ HeadlessState& Headless() {
   return state;
 }
 
-namespace {
+headless::OutputStatus FinishOutputFile(FILE* f, const char* path, int error) {
+  struct stat opened;
+  const bool known = fstat(fileno(f), &opened) == 0;
+  // Bytes still buffered meet a full disk only here.
+  errno = 0;
+  if (std::fclose(f) != 0 && error == 0) error = headless::LastWriteError();
+  if (error == 0) return {};
+  return {error, headless::DropOutputFile(path, known ? &opened : nullptr)};
+}
 
-// What to do with path, which names a file that failed to be written:
-// removed only when it is a regular file and the very one opened (opened,
-// when known). A link is never followed to its target or removed, so that a
+}  // namespace kitimpl
+
+namespace headless {
+
+int LastWriteError() { return errno ? errno : EIO; }
+
+// The name is taken as it stands now, without following a link, so that a
 // failed write to /dev/stdout never unlinks it.
-const char* DropCutShort(const char* path, const struct stat* opened) {
+const char* DropOutputFile(const char* path, const struct stat* opened) {
   struct stat named;
   if (lstat(path, &named) != 0) return "no file by that name is left";
   if (S_ISLNK(named.st_mode)) return "a link: neither it nor the file it names was removed";
@@ -40,24 +52,6 @@ const char* DropCutShort(const char* path, const struct stat* opened) {
   if (unlink(path) != 0) return "the part written could not be removed";
   return "the part written was removed";
 }
-
-}  // namespace
-
-headless::OutputStatus FinishOutputFile(FILE* f, const char* path, int error) {
-  struct stat opened;
-  const bool known = fstat(fileno(f), &opened) == 0;
-  // Bytes still buffered meet a full disk only here.
-  errno = 0;
-  if (std::fclose(f) != 0 && error == 0) error = headless::LastWriteError();
-  if (error == 0) return {};
-  return {error, DropCutShort(path, known ? &opened : nullptr)};
-}
-
-}  // namespace kitimpl
-
-namespace headless {
-
-int LastWriteError() { return errno ? errno : EIO; }
 
 using kitimpl::Headless;
 
@@ -122,10 +116,14 @@ void PngFlush(png_structp png) {
 }  // namespace
 
 OutputStatus SavePng(const std::string& path) {
-  static std::vector<uint8_t> row(kScreenWidth * 3);
   errno = 0;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return {LastWriteError(), nullptr};
+  return SavePng(f, path);
+}
+
+OutputStatus SavePng(FILE* f, const std::string& path) {
+  static std::vector<uint8_t> row(kScreenWidth * 3);
   PngSink sink{f, 0};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

@@ -10,7 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+
+struct stat;
 
 namespace headless {
 
@@ -72,7 +75,18 @@ struct OutputStatus {
   explicit operator bool() const { return error == 0; }
 };
 
+// Writes the picture as PNG into file, open for writing at its start (the
+// headless driver opens its outputs before the run), and closes it; path
+// names the file, for the removal of one cut short. The form with a path
+// opens it first.
+OutputStatus SavePng(FILE* file, const std::string& path);
 OutputStatus SavePng(const std::string& path);
+
+// The one rule for removing an output file that will not be whole: path is
+// removed only when it names a regular file that is still the very one
+// opened (opened is that file's fstat, nullptr when unknown); a link is
+// never followed to its target or removed. Says what became of the file.
+const char* DropOutputFile(const char* path, const struct stat* opened);
 
 // Sound capture into memory, in headless mode and in a real run alike (into
 // a buffer allocated here, never in the audio callback): from the call on,
@@ -94,7 +108,9 @@ constexpr long kWavMaxRunFrames = static_cast<long>(kWavMaxFrames / (kMixRate / 
 // fails with EFBIG. EndWav writes the sizes into the header (an output that
 // cannot seek, such as a pipe, keeps the header's "length unknown") and
 // closes the file. A failure is reported by EndWav, or by StartWav when the
-// file cannot be opened.
+// file cannot be opened. The form with a FILE takes a file already open for
+// writing at its start; path names it, as for SavePng.
+OutputStatus StartWav(FILE* file, const std::string& path);
 OutputStatus StartWav(const std::string& path);
 OutputStatus EndWav();
 

@@ -13,6 +13,9 @@
 #include <vector>
 
 // ---------------------------------------------------------------- start, stop
+// The folders of the game's pictures and sounds, in its folder; a folder
+// that holds both is the game's.
+constexpr const char* kAssetFolders[] = {"image", "sound"};
 // Makes the game's folder the working folder, before any of its files is
 // read or written: the current folder when it holds the game's files
 // (image/ and sound/), else the folder game beside the running program

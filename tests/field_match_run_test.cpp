@@ -3,8 +3,8 @@
 // DJ is the replay.dat that comes with the game. Its state lines must show
 // the boss's first climb, bullets fired only on pending fire requests, shots
 // wearing the boss down, a full overload, the ship's explosion, respawn
-// and blink, and the ship shown as the field draws it until its last life
-// is lost.
+// and blink, and the ship shown as the field draws it, in the frames that
+// draw the field, until its last life is lost.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,11 +30,11 @@ constexpr int kExplosionFrames = 36;
 constexpr int kBlinkFrames = 180;
 constexpr int kBlinkToggle = 4;
 
-// Space on the title in frame 1, button A on the menu's first entry in
-// frame 3; then fire held throughout, weaving up and down.
+// A frame of the title, Space on it in frame 2, button A on the menu's
+// first entry in frame 4; then fire held throughout, weaving up and down.
 std::vector<uint32_t> PilotScript() {
-  std::vector<uint32_t> words = {kPadStart, 0, kPadA};
-  for (long frame = 4; frame <= kRunFrames; ++frame) {
+  std::vector<uint32_t> words = {0, kPadStart, 0, kPadA};
+  for (long frame = 5; frame <= kRunFrames; ++frame) {
     words.push_back(kPadC | ((frame / kWeaveFrames) % 2 == 0 ? kPadUp : kPadDown));
   }
   return words;
@@ -67,6 +67,14 @@ TEST_F(MatchRun, TheReplayedDjAndAWeavingPilotPlayAMatch) {
   while (start < L.size() && L[start]["CurrentScreen"] != kScreenPlaying) ++start;
   ASSERT_LT(start + kFirstClimbFrames, L.size()) << "no match started";
   EXPECT_EQ(L[start]["CurrentMode"], shooting_pl);
+  // The field is drawn from the match's second frame on: the title, the
+  // menu and the match's first, black frame show no ship, though its slot
+  // is live throughout.
+  EXPECT_EQ(L[0]["CurrentScreen"], kScreenTitle);
+  for (size_t i = 0; i <= start; ++i) {
+    EXPECT_EQ(L[i]["ShipInUse"], 1) << "frame " << L[i]["frame"];
+    EXPECT_EQ(L[i]["ShipVisible"], 0) << "frame " << L[i]["frame"];
+  }
   long long djWords = 0;
   for (size_t i = start; i < L.size(); ++i) djWords += L[i]["DjNow"] != 0;
   EXPECT_GT(djWords, 0) << "the DJ's presses come from replay.dat";

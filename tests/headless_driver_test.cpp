@@ -335,6 +335,8 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
        "x.png lies past --frames 10", "[ ! -e x.png ]"},
       {"a screenshot after the run's Escape", "", "$W --escape-at 3 --screenshot 5:x.png", ">/dev/null", 3,
        "x.png: the run ended after frame 2, before frame 5", "[ ! -e x.png ]"},
+      {"a file kept for a screenshot after the run's Escape", "echo kept >X", "$W --escape-at 3 --screenshot 5:X",
+       ">/dev/null", 3, "X: the run ended after frame 2, before frame 5", kept},
       {"the sound of a run longer than 900 s", "", "$W --frames 60000 --audio long.wav", ">/dev/null", 0, "",
        "[ $(stat -c %s long.wav) -eq $((44 + 60000 * 735 * 4)) ] && rm long.wav"},
       {"the sound of a run longer than a WAV holds", "", "$W --frames 1460874 --audio long.wav", ">/dev/null", 2,
@@ -376,6 +378,45 @@ TEST_F(HeadlessDriver, EveryWayARunCanGoWrongEndsAsItSays) {
        "--screenshot 1:" + at + "X and --screenshot 2:" + at + "X name one file", "[ ! -e X ]"},
       {"/dev/stdout twice", "", "$W --frames 1 --state /dev/stdout --screenshot 1:/dev/stdout", "| cat >out", 2,
        "--state /dev/stdout and --screenshot 1:/dev/stdout name one file", "[ ! -s out ]"},
+      // Told by the files opened, in the folder the run plays in, whatever
+      // name reaches them: an open descriptor's, the working folder's.
+      {"a file kept and fd 3, which it takes", "exec 3>&- && echo kept >X",
+       "$W --frames 5 --state X --audio /dev/fd/3", ">/dev/null", 2,
+       "--state " + at + "X and --audio /dev/fd/3 name one file", kept},
+      {"a screenshot into fd 3, which the state takes", "exec 3>&-",
+       "$W --frames 5 --state X --screenshot 5:/proc/self/fd/3", ">/dev/null", 2,
+       "--state " + at + "X and --screenshot 5:/proc/self/fd/3 name one file", "[ ! -e X ]"},
+      {"a screenshot into fd 4, which the sound takes", "exec 3>&- 4>&-",
+       "$W --frames 7 --state X --audio Y --screenshot 7:/dev/fd/4", ">/dev/null", 2,
+       "--audio " + at + "Y and --screenshot 7:/dev/fd/4 name one file", "[ ! -e X ] && [ ! -e Y ]"},
+      {"/proc/self/cwd, taken in the working folder", "mkdir w",
+       "--workdir w --frames 1 --state /proc/self/cwd/X --audio w/X", ">/dev/null", 2,
+       "--state /proc/self/cwd/X and --audio " + at + "w/X name one file", "[ ! -e w/X ] && [ ! -e X ]"},
+      {"/proc/thread-self/cwd, taken in the working folder", "mkdir w",
+       "--workdir w --frames 1 --state /proc/thread-self/cwd/X --audio w/X", ">/dev/null", 2,
+       "--state /proc/thread-self/cwd/X and --audio " + at + "w/X name one file", "[ ! -e w/X ] && [ ! -e X ]"},
+      {"/dev/stdout with stdout closed", "exec >&-", "$W --frames 1 --state X --audio /dev/stdout", ">/dev/null",
+       2, "--audio /dev/stdout names a standard stream that was closed", "[ ! -e X ]"},
+      {"/dev/null for every output", "", "$W --frames 2 --state /dev/null --audio /dev/null --screenshot 2:/dev/null",
+       ">/dev/null", 0, "", "[ -c /dev/null ]"},
+      // The game's own files in the folder it plays in, which it reads or
+      // writes, are no outputs: whether there, made by the output, reached
+      // by a hard link, or those a private folder plays with.
+      {"a hiscore.dat the game would make", "mkdir hs", "--workdir hs --frames 1 --state hs/hiscore.dat",
+       ">/dev/null", 2, "--state " + at + "hs/hiscore.dat is the game's own hiscore.dat", "[ ! -e hs/hiscore.dat ]"},
+      {"a hiscore.dat that is there", "mkdir hs && echo kept >X && cp X hs/hiscore.dat",
+       "--workdir hs --frames 1 --state hs/hiscore.dat", ">/dev/null", 2, "is the game's own hiscore.dat",
+       "cmp X hs/hiscore.dat"},
+      {"a hard link to a sound", "mkdir -p g/image g/sound && echo kept >X && ln X g/sound/1b.wav",
+       "--workdir g --frames 1 --audio X", ">/dev/null", 2, "--audio " + at + "X is the game's own sound/1b.wav",
+       kept},
+      {"a picture in a private folder's run", "mkdir -p image/font sound tmp && echo kept >X && cp X image/font/1.bmp"
+       " && export TMPDIR=\"$PWD/tmp\"", "--frames 1 --screenshot 1:image/font/1.bmp", ">/dev/null", 2,
+       "--screenshot 1:" + at + "image/font/1.bmp is the game's own image/font/1.bmp",
+       "cmp X image/font/1.bmp && [ -z \"$(ls tmp)\" ]"},
+      {"the private folder's copy of replay.dat", "mkdir -p image sound tmp && echo kept >replay.dat"
+       " && export TMPDIR=\"$PWD/tmp\"", "--frames 1 --state /proc/self/cwd/replay.dat", ">/dev/null", 2,
+       "--state /proc/self/cwd/replay.dat is the game's own replay.dat", "[ -z \"$(ls tmp)\" ]"},
       // `..` after a link to a folder leaves where the link leads, as the
       // system takes it: two files, both written.
       {"a .. after a link names another file", "mkdir -p a/b && ln -s a/b up",

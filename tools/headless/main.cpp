@@ -13,6 +13,7 @@
 #include "platform/headless.h"
 #include "platform/kit.h"
 #include "tools/headless/options.h"
+#include "tools/headless/output_file.h"
 #include "tools/headless/outputs.h"
 #include "tools/headless/private_folder.h"
 
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
   EndOnStopSignals();
   IgnoreWriteSignals();
   const Options options = ParseArguments(argc, argv);
+  // Parsing opens nothing, and the outputs' names tell which stream a name
+  // reaches only while it is still closed.
+  KeepStandardStreamsOpen(NamedOutputs(options));
   Run run(options);
   run.pad1 = ReadPadScript(options.pad1Path, options);
   run.pad2 = ReadPadScript(options.pad2Path, options);

@@ -10,7 +10,6 @@
 #include "game/datafile.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
-#include "tools/headless/output_file.h"
 
 namespace {
 
@@ -93,14 +92,19 @@ const std::string& Usage() {
       " frames (6 h 45 min), so\n"
       "                         a longer --frames is refused and a run without --frames that\n"
       "                         outlasts it loses the file\n"
-      "Relative paths are taken from the folder the driver was started in. Two\n"
-      "outputs that name one file (the same path, a link to it, another name of it,\n"
-      "/dev/stdout twice) are refused. A pad script is read only as far as the run\n"
-      "can play it: N words with --frames N (or before --escape-at or --close-at),\n"
-      "and never more than " +
+      "Relative paths are taken from the folder the driver was started in. Every\n"
+      "output is opened before the first frame, in the folder the run plays in, and\n"
+      "two that open one file (the same path, a link to it, another name of it,\n"
+      "/dev/stdout twice) are refused before anything is written; a device such as\n"
+      "/dev/null may be named more than once. Refused too: an output that names a\n"
+      "standard stream closed when the driver started, and one that is a file of\n"
+      "the game's own in the folder it plays in (hiscore.dat, replay.dat,\n"
+      "battle.dat, and what image/ and sound/ hold). A pad script is read only as\n"
+      "far as the run can play it: N words with --frames N (or before --escape-at or\n"
+      "--close-at), and never more than " +
       std::to_string(kMaxPadWords) +
-      " words (24 hours of frames); a longer script\n"
-      "that the run might reach is refused.\n"
+      " words (24 hours of frames); a\n"
+      "longer script that the run might reach is refused.\n"
       "\n"
       "The bits of a pad-script word (a key gives the same bit on pad 1):\n" +
       PadTable() +
@@ -160,38 +164,14 @@ long LastFrame(const Options& options) {
 
 void CheckOutputsCanBeMade(const Options& options) {
   if (options.frames < 0) return;
-  for (const Screenshot& shot : options.screenshots) {
-    if (shot.frame > options.frames) {
-      Fail("--screenshot " + std::to_string(shot.frame) + ":" + shot.path + " lies past --frames " +
-           std::to_string(options.frames));
+  for (const NamedOutput& output : NamedOutputs(options)) {
+    if (output.kind == OutputKind::kScreenshot && output.frame > options.frames) {
+      Fail(output.name + " lies past --frames " + std::to_string(options.frames));
     }
   }
   if (!options.audioPath.empty() && options.frames > headless::kWavMaxRunFrames) {
     Fail("--audio cannot hold " + std::to_string(options.frames) + " frames: a WAV file holds at most " +
          std::to_string(headless::kWavMaxRunFrames));
-  }
-}
-
-// Two outputs writing one file would each overwrite the other and leave a
-// torn file behind a run that ends with 0.
-void CheckOutputsAreApart(const Options& options) {
-  struct Output {
-    std::string option;  // as the message names it
-    OutputFile file;
-  };
-  std::vector<Output> outputs;
-  auto add = [&outputs](const std::string& option, const std::string& path) {
-    if (!path.empty()) outputs.push_back({option + path, IdentifyOutput(path)});
-  };
-  add("--state ", options.statePath);
-  add("--audio ", options.audioPath);
-  for (const Screenshot& shot : options.screenshots) add("--screenshot " + std::to_string(shot.frame) + ":", shot.path);
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    for (size_t j = i + 1; j < outputs.size(); ++j) {
-      if (outputs[i].file == outputs[j].file) {
-        Fail(outputs[i].option + " and " + outputs[j].option + " name one file");
-      }
-    }
   }
 }
 
@@ -255,8 +235,22 @@ Options ParseArguments(int argc, char** argv) {
     }
   }
   CheckOutputsCanBeMade(options);
-  CheckOutputsAreApart(options);
   return options;
+}
+
+std::vector<NamedOutput> NamedOutputs(const Options& options) {
+  std::vector<NamedOutput> outputs;
+  if (!options.statePath.empty()) {
+    outputs.push_back({OutputKind::kState, 0, options.statePath, "--state " + options.statePath});
+  }
+  if (!options.audioPath.empty()) {
+    outputs.push_back({OutputKind::kSound, 0, options.audioPath, "--audio " + options.audioPath});
+  }
+  for (const Screenshot& shot : options.screenshots) {
+    outputs.push_back({OutputKind::kScreenshot, shot.frame, shot.path,
+                       "--screenshot " + std::to_string(shot.frame) + ":" + shot.path});
+  }
+  return outputs;
 }
 
 std::vector<uint32_t> ReadPadScript(const std::string& path, const Options& options) {

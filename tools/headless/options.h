@@ -30,10 +30,25 @@ struct Options {
 };
 
 // Reads the command line. Every path is made absolute against the folder
-// the driver was started in. A bad argument, two outputs that would write
-// one file among them, is named on stderr with the usage, and the driver
-// exits with kBadArguments; --help prints the usage and exits with 0.
+// the driver was started in. A bad argument is named on stderr with the
+// usage, and the driver exits with kBadArguments; --help prints the usage
+// and exits with 0. Nothing is opened: which file an output is can only be
+// told once it is opened where the run plays (Outputs::Open).
 Options ParseArguments(int argc, char** argv);
+
+enum class OutputKind { kState, kSound, kScreenshot };
+
+// One output of the run, as messages name it.
+struct NamedOutput {
+  OutputKind kind = OutputKind::kState;
+  long frame = 0;  // a screenshot's; 0 for the others
+  std::string path;
+  std::string name;  // the option and the path: "--screenshot 30:/tmp/x.png"
+};
+
+// Every output the command line asks for, in the order they are opened:
+// the state lines, the sound, the screenshots.
+std::vector<NamedOutput> NamedOutputs(const Options& options);
 
 // Names what stops the run from starting, with the usage, and exits with
 // kBadArguments.

@@ -1,22 +1,40 @@
-// Which file an output will write into, so that two outputs that would
-// write one file (and tear it, each overwriting the other) can be told
-// apart from two that merely look alike before anything is written.
+// Which file an output writes into, told from the file it opened rather
+// than from the name it was given: two outputs that open one file would
+// tear it, each overwriting the other, however differently they name it (a
+// link, a hard link, /dev/fd/N, /proc/self/cwd/...).
 #pragma once
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
+#include "tools/headless/options.h"
+
+// An output opened where the run plays, before a byte of it is written.
 struct OutputFile {
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string name;  // empty when the file exists
-  bool operator==(const OutputFile&) const = default;
+  NamedOutput output;
+  int fd = -1;    // -1 when it could not be opened, and error says why
+  int error = 0;  // errno of the failed open
+  struct stat opened {};
+  std::string made;  // the name the opening created; "" when the file was there
 };
 
-// path is absolute. A file that exists is its device and inode, whatever
-// name reaches it: a link, a hard link, `..` through any folder, or
-// /dev/stdout, which is whatever the driver's output is. A file still to
-// be made is the folder it would be made in and its name there, once links
-// are followed to the name that writing would create.
-OutputFile IdentifyOutput(const std::string& path);
+// Called before anything opens a file: fds 0, 1 and 2 that the driver was
+// started without are opened onto /dev/null, so that no output takes their
+// number and receives what is written to stdout or stderr. An output that
+// named one of them (/dev/stdout with stdout closed) would then write into
+// /dev/null unseen: it is refused, and the driver exits with kBadArguments.
+void KeepStandardStreamsOpen(const std::vector<NamedOutput>& outputs);
+
+// Opens output for writing, creating it when it is missing, without
+// truncating a file that was there.
+OutputFile OpenOutput(const NamedOutput& output);
+
+// Two outputs that opened one file are refused, and so is an output that
+// opened one of the game's own files in the working folder (its data files,
+// its pictures and sounds), which the run may read or write: the outputs
+// and the file are named, every file the opening made is removed, and the
+// driver exits with kBadArguments. Nothing has been written or truncated
+// yet.
+void CheckOutputsApart(std::vector<OutputFile>& files);

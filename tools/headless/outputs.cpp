@@ -1,5 +1,7 @@
 #include "tools/headless/outputs.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -18,18 +20,32 @@ void Outputs::Lost(const std::string& path, const headless::OutputStatus& status
 
 void Outputs::StateLost() { Lost(options_.statePath, std::strerror(stateError_)); }
 
-void Outputs::Open() {
-  if (!options_.statePath.empty()) {
-    errno = 0;
-    state_ = std::fopen(options_.statePath.c_str(), "w");
-    if (!state_) {
-      stateError_ = headless::LastWriteError();
-      StateLost();
-    }
+// A file that was there is emptied only now, when it is written from its
+// start: a run refused, or a screenshot whose frame never comes, leaves it
+// as it was. The stream returned owns the file; nullptr when it is lost.
+FILE* Outputs::StartWriting(OutputFile& file, const char* mode) {
+  errno = 0;
+  FILE* stream = nullptr;
+  if (!S_ISREG(file.opened.st_mode) || ftruncate(file.fd, 0) == 0) stream = fdopen(file.fd, mode);
+  if (stream == nullptr) {
+    Lost(file.output.path, std::strerror(headless::LastWriteError()));
+    close(file.fd);
   }
-  if (!options_.audioPath.empty()) {
-    const headless::OutputStatus sound = headless::StartWav(options_.audioPath);
-    if (!sound) Lost(options_.audioPath, sound);
+  file.fd = -1;
+  return stream;
+}
+
+void Outputs::Open() {
+  for (const NamedOutput& output : NamedOutputs(options_)) files_.push_back(OpenOutput(output));
+  CheckOutputsApart(files_);
+  for (OutputFile& file : files_) {
+    if (file.fd < 0) {
+      Lost(file.output.path, std::strerror(file.error));
+    } else if (file.output.kind == OutputKind::kState) {
+      state_ = StartWriting(file, "w");
+    } else if (file.output.kind == OutputKind::kSound) {
+      if (FILE* sound = StartWriting(file, "wb")) headless::StartWav(sound, file.output.path);
+    }
   }
 }
 
@@ -43,10 +59,12 @@ void Outputs::EndFrame(long frame) {
     }
     if (stateError_ != 0) StateLost();
   }
-  for (const Screenshot& shot : options_.screenshots) {
-    if (shot.frame != frame) continue;
-    const headless::OutputStatus saved = headless::SavePng(shot.path);
-    if (!saved) Lost(shot.path, saved);
+  for (OutputFile& file : files_) {
+    if (file.output.kind != OutputKind::kScreenshot || file.output.frame != frame || file.fd < 0) continue;
+    FILE* shot = StartWriting(file, "wb");
+    if (shot == nullptr) continue;
+    const headless::OutputStatus saved = headless::SavePng(shot, file.output.path);
+    if (!saved) Lost(file.output.path, saved);
   }
 }
 
@@ -67,9 +85,14 @@ void Outputs::Close() {
     if (!sound) Lost(options_.audioPath, sound);
   }
   CloseState();
-  for (const Screenshot& shot : options_.screenshots) {
-    if (shot.frame <= lastFrame_) continue;
-    Lost(shot.path, "the run ended after frame " + std::to_string(lastFrame_) + ", before frame " +
-                        std::to_string(shot.frame));
+  for (OutputFile& file : files_) {
+    // Still open: a screenshot whose frame the run did not reach. The empty
+    // file opening made for it goes; one that was there stays as it was.
+    if (file.fd < 0) continue;
+    Lost(file.output.path, "the run ended after frame " + std::to_string(lastFrame_) + ", before frame " +
+                               std::to_string(file.output.frame));
+    if (!file.made.empty()) headless::DropOutputFile(file.made.c_str(), &file.opened);
+    close(file.fd);
+    file.fd = -1;
   }
 }

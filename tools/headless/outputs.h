@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/headless.h"
 #include "tools/headless/options.h"
+#include "tools/headless/output_file.h"
 
 class Outputs {
  public:
@@ -15,7 +17,9 @@ class Outputs {
   Outputs(const Outputs&) = delete;
   Outputs& operator=(const Outputs&) = delete;
 
-  // Before the first frame: opens the state file and starts the sound.
+  // Before the first frame, in the folder the run plays in: opens every
+  // output, screenshots included, and refuses those that would write one
+  // file (CheckOutputsApart); then starts the state file and the sound.
   void Open();
   // At the end of each frame, once its picture is complete.
   void EndFrame(long frame);
@@ -29,8 +33,10 @@ class Outputs {
   void Lost(const std::string& path, const headless::OutputStatus& status);
   void StateLost();
   void CloseState();
+  FILE* StartWriting(OutputFile& file, const char* mode);
 
   const Options& options_;
+  std::vector<OutputFile> files_;
   FILE* state_ = nullptr;
   int stateError_ = 0;  // errno of the state file's first failure
   long lastFrame_ = 0;  // the last frame whose end was reached

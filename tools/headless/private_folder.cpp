@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The game's data files, copied so that the run reads what it would read
-// there; the longest is a recording of kReplayWords words.
-const char* const kDataFiles[] = {"hiscore.dat", "replay.dat", "battle.dat"};
-const char* const kAssetFolders[] = {"image", "sound"};
-
 // As many times as the folder is emptied before its removal is given up.
 constexpr int kRemoveTries = 100;
 
@@ -117,6 +112,8 @@ void EnterPrivateGameFolder() {
         CannotMake("cannot link to " + target + ": " + std::strerror(errno));
       }
     }
+    // Copied so that the run reads what it would read there; the longest is
+    // a recording of kReplayWords words.
     for (const char* file : kDataFiles) CopyDataFile(found + "/" + file, name + "/" + file);
   }
   if (chdir(name.c_str()) != 0) CannotMake("cannot enter " + name + ": " + std::strerror(errno));

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "field/field.h"
+#include "game/flow.h"
 #include "tools/headless/state.h"
 
 namespace {
@@ -24,9 +25,9 @@ void WriteFieldState(JsonLine& line) {
   line.Int("ShipY", ship.y);
   line.Int("ShipSelector", ship.selector);
   line.Int("ShipFrame", ship.frame);
-  // As the field draws it; the field itself shows only on the playing
-  // screen, after the match's first, black frame.
-  line.Int("ShipVisible", ShipShows(ship) ? 1 : 0);
+  // What the frame shows: the ship as the field draws it, in a frame that
+  // drew the field.
+  line.Int("ShipVisible", FieldDrawn() && ShipShows(ship) ? 1 : 0);
   const SpriteObject& boss = FieldPool[kBossSlot];
   line.Int("BossInUse", boss.inUse);
   line.Int("BossX", boss.x);

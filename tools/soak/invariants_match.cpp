@@ -10,7 +10,10 @@ namespace {
 
 // The game's numbers written out again on purpose, as an independent check:
 // a number changed in match.h shows here as a broken range instead of
-// moving the range along with it. (They hide the game's of the same names.)
+// moving the range along with it. Named only in a namespace of their own,
+// so that one deleted here fails to build instead of falling back to the
+// game's number of the same name.
+namespace own {
 constexpr int64_t kStartLives = 3;
 constexpr int64_t kStartBombs = 3;
 constexpr int64_t kClockStart = 99;
@@ -23,32 +26,33 @@ constexpr int64_t kGoFrames = 60;
 constexpr int64_t kEndMessageFrames = 300;
 constexpr int64_t kResultFrames = 1800;
 constexpr int64_t kMaxScore = 3599 * 50 + 99 * 1000;
+}  // namespace own
 
 const RangeRule kRanges[] = {
-    {"ShipLives", [](const GameState& s) -> int64_t { return s.match.shipLives; }, 0, kStartLives},
-    {"BossLives", [](const GameState& s) -> int64_t { return s.match.bossLives; }, 0, kStartLives},
-    {"Bombs", [](const GameState& s) -> int64_t { return s.match.bombs; }, 0, kStartBombs},
+    {"ShipLives", [](const GameState& s) -> int64_t { return s.match.shipLives; }, 0, own::kStartLives},
+    {"BossLives", [](const GameState& s) -> int64_t { return s.match.bossLives; }, 0, own::kStartLives},
+    {"Bombs", [](const GameState& s) -> int64_t { return s.match.bombs; }, 0, own::kStartBombs},
     {"BossKills", [](const GameState& s) -> int64_t { return s.match.bossKills; }, 0, kBossKillCap},
-    {"Clock", [](const GameState& s) -> int64_t { return s.match.clock; }, 0, kClockStart},
-    {"ClockTicks", [](const GameState& s) -> int64_t { return s.match.clockTicks; }, 0, kLastClockTick},
-    {"PlayFrames", [](const GameState& s) -> int64_t { return s.match.playFrames; }, 0, kMaxPlayFrames},
+    {"Clock", [](const GameState& s) -> int64_t { return s.match.clock; }, 0, own::kClockStart},
+    {"ClockTicks", [](const GameState& s) -> int64_t { return s.match.clockTicks; }, 0, own::kLastClockTick},
+    {"PlayFrames", [](const GameState& s) -> int64_t { return s.match.playFrames; }, 0, own::kMaxPlayFrames},
     {"SurvivalFrames", [](const GameState& s) -> int64_t { return s.match.survivalFrames; }, 0, kSurvivalCap},
     {"InputFrozen", [](const GameState& s) -> int64_t { return s.match.inputFrozen; }, 0, 1},
     {"ReadyFlag", [](const GameState& s) -> int64_t { return s.match.readyFlag; }, 0, 1},
-    {"ReadyTicks", [](const GameState& s) -> int64_t { return s.match.readyTicks; }, 0, kReadyFrames},
+    {"ReadyTicks", [](const GameState& s) -> int64_t { return s.match.readyTicks; }, 0, own::kReadyFrames},
     {"GoFlag", [](const GameState& s) -> int64_t { return s.match.goFlag; }, 0, 1},
-    {"GoTicks", [](const GameState& s) -> int64_t { return s.match.goTicks; }, 0, kGoFrames},
+    {"GoTicks", [](const GameState& s) -> int64_t { return s.match.goTicks; }, 0, own::kGoFrames},
     {"TimeUpFlag", [](const GameState& s) -> int64_t { return s.match.timeUpFlag; }, 0, 1},
     {"Player1WinFlag", [](const GameState& s) -> int64_t { return s.match.player1WinFlag; }, 0, 1},
     {"Player2WinFlag", [](const GameState& s) -> int64_t { return s.match.player2WinFlag; }, 0, 1},
     {"GameOverFlag", [](const GameState& s) -> int64_t { return s.match.gameOverFlag; }, 0, 1},
     {"RecordEndFlag", [](const GameState& s) -> int64_t { return s.match.recordEndFlag; }, 0, 1},
-    {"EndTicks", [](const GameState& s) -> int64_t { return s.match.endTicks; }, 0, kEndMessageFrames},
+    {"EndTicks", [](const GameState& s) -> int64_t { return s.match.endTicks; }, 0, own::kEndMessageFrames},
     {"SkipResult", [](const GameState& s) -> int64_t { return s.match.skipResult; }, 0, 1},
-    {"ResultTicks", [](const GameState& s) -> int64_t { return s.match.resultTicks; }, 0, kResultFrames},
-    {"Score", [](const GameState& s) -> int64_t { return s.match.score; }, 0, kMaxScore},
-    {"BestScores[0]", [](const GameState& s) -> int64_t { return s.match.bestScores[0]; }, 0, kMaxScore},
-    {"BestScores[1]", [](const GameState& s) -> int64_t { return s.match.bestScores[1]; }, 0, kMaxScore},
+    {"ResultTicks", [](const GameState& s) -> int64_t { return s.match.resultTicks; }, 0, own::kResultFrames},
+    {"Score", [](const GameState& s) -> int64_t { return s.match.score; }, 0, own::kMaxScore},
+    {"BestScores[0]", [](const GameState& s) -> int64_t { return s.match.bestScores[0]; }, 0, own::kMaxScore},
+    {"BestScores[1]", [](const GameState& s) -> int64_t { return s.match.bestScores[1]; }, 0, own::kMaxScore},
 };
 
 const StepRule kSteps[] = {
@@ -68,7 +72,7 @@ const StepRule kSteps[] = {
      }},
     {"the clock stands at 99 in shooting_lp and music_lp",
      [](const GameState&, const GameState& now) {
-       return HasClock(now.flow.mode) || now.match.clock == kClockStart;
+       return HasClock(now.flow.mode) || now.match.clock == own::kClockStart;
      }},
     {"survival grows only in shooting_lp, by a frame at most",
      [](const GameState& before, const GameState& now) {
@@ -100,9 +104,9 @@ const StepRule kSteps[] = {
      [](const GameState& before, const GameState& now) {
        const MatchState& m = now.match;
        return !Returned(before, now) ||
-              (m.shipLives == kStartLives && m.bossLives == kStartLives && m.bombs == kStartBombs &&
-               m.bossKills == 0 && m.clock == kClockStart && m.readyFlag == 1 && m.inputFrozen == 1 &&
-               m.score == 0 && m.playFrames == 0 && !m.anyEndFlag && m.resultTicks == 0);
+              (m.shipLives == own::kStartLives && m.bossLives == own::kStartLives &&
+               m.bombs == own::kStartBombs && m.bossKills == 0 && m.clock == own::kClockStart &&
+               m.readyFlag == 1 && m.inputFrozen == 1 && m.score == 0 && m.playFrames == 0 && !m.anyEndFlag && m.resultTicks == 0);
      }},
     {"the result screen lasts one frame outside shooting_pl and shooting_lp",
      [](const GameState& before, const GameState& now) {
