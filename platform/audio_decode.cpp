@@ -9,6 +9,7 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/kit.h"
+#include "platform/ogg_structure.h"
 
 namespace kitimpl {
 
@@ -118,6 +119,10 @@ int MemSeek(void* source, ogg_int64_t offset, int whence) {
 long MemTell(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->pos); }
 
 LoadRefusal DecodeOgg(const uint8_t* data, size_t size, size_t roomBytes, DecodedSound& out) {
+  // vorbisfile trusts the headers of every stream in the file: they are
+  // walked first.
+  const LoadRefusal structure = CheckOggStructure(data, size);
+  if (structure != LoadRefusal::kNone) return structure;
   MemorySource src{data, size, 0};
   ov_callbacks callbacks{MemRead, MemSeek, nullptr, MemTell};
   OggVorbis_File vf;
