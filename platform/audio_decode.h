@@ -41,4 +41,10 @@ LoadRefusal DecodeSound(const uint8_t* data, size_t size, size_t roomBytes, Deco
 // inside the file. Exposed for the tests.
 bool WavChunkSizesFit(const uint8_t* data, size_t size);
 
+// The frames SDL decodes a WAV's samples to (with SDL's default hints),
+// from its fmt chunk and the size of its data chunk: for ADPCM the whole
+// blocks times the samples each holds. false where SDL would refuse the
+// layout, or the file is no WAV whose chunks fit. Exposed for the tests.
+bool WavDecodedFrames(const uint8_t* data, size_t size, int64_t& frames, int& channels);
+
 }  // namespace kitimpl

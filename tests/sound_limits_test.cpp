@@ -1,7 +1,9 @@
 // What a sound file may ask of the libraries that decode it: the Ogg
-// walk's bounds on streams, comments and codebooks. Each crafted file is
+// walk's bounds on streams, comments and codebooks, and an ADPCM WAV's
+// length judged from its layout before SDL decodes it. Each crafted file is
 // refused with its one line or loads within its bounds; ordinary files load
 // exactly as the libraries decode them.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
@@ -73,6 +75,27 @@ std::vector<float> PlainVorbisDecode(const std::vector<uint8_t>& ogg) {
   return samples;
 }
 
+// What SDL alone decodes a WAV to, as the loader's floats.
+std::vector<float> PlainSdlDecode(const std::vector<uint8_t>& wav, int& channels) {
+  SDL_AudioSpec spec;
+  Uint8* raw = nullptr;
+  Uint32 length = 0;
+  std::vector<float> samples;
+  if (SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec, &raw, &length) ==
+      nullptr) {
+    return samples;
+  }
+  EXPECT_EQ(spec.format, AUDIO_S16SYS);
+  channels = spec.channels;
+  for (Uint32 i = 0; i + 1 < length; i += 2) {
+    int16_t s;
+    std::memcpy(&s, raw + i, 2);
+    samples.push_back(static_cast<float>(s) / 32768.0f);
+  }
+  SDL_FreeWAV(raw);
+  return samples;
+}
+
 struct Decoded {
   LoadRefusal refusal;
   std::vector<float> samples;
@@ -121,6 +144,16 @@ std::vector<Codebook> BooksOf(uint64_t entries) {
   return books;
 }
 
+// An MS ADPCM WAV whose first block asks for a predictor it does not have,
+// which SDL finds only while decoding.
+std::vector<uint8_t> MsAdpcmBrokenInItsFirstBlock(size_t blocks) {
+  std::vector<uint8_t> wav = crafted::MsAdpcmWav(1, 22050, blocks);
+  const size_t data = static_cast<size_t>(std::search(wav.begin(), wav.end(), std::begin("data"),
+                                                      std::begin("data") + 4) - wav.begin());
+  wav[data + 8] = 200;
+  return wav;
+}
+
 class SoundLimits : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -147,6 +180,8 @@ TEST_F(SoundLimits, EachCraftedFileIsRefusedWithItsLineOrLoadsAsTheLibrariesDeco
   // A lookup table of 4,096 entries in d dimensions, with its own entries,
   // the stream's classbook and its one stored value, weighs 4,099 + 4,096 d.
   const uint16_t widest = static_cast<uint16_t>((kMaxCodebookWeight - 4099) / 4096);
+  const std::vector<uint8_t> ima = crafted::ImaAdpcmWav(2, 22050, 6, 100);
+  const size_t imaBytes = kitimpl::SoundBytes(6 * 1017, 2);
   struct Row {
     const char* name;
     std::vector<uint8_t> file;
@@ -184,6 +219,13 @@ TEST_F(SoundLimits, EachCraftedFileIsRefusedWithItsLineOrLoadsAsTheLibrariesDeco
       {"hidden-stream.ogg",
        crafted::HandMadeOgg({.tag = crafted::HandMadeOgg({.extra = {{.entries = kMaxCodebookEntries + 1}}}, 9)}),
        LoadRefusal::kUnusable, ""},
+      {"ima-adpcm.wav", ima, LoadRefusal::kNone, "", imaBytes},
+      {"ima-adpcm-past-the-room.wav", ima, LoadRefusal::kOverBudget, "budget", imaBytes - 1},
+      // SDL refuses this file only once it decodes it: refused for the
+      // budget, it was judged before.
+      {"ms-adpcm-broken.wav", MsAdpcmBrokenInItsFirstBlock(4), LoadRefusal::kUnusable, ""},
+      {"ms-adpcm-broken-past-the-room.wav", MsAdpcmBrokenInItsFirstBlock(4), LoadRefusal::kOverBudget, "budget",
+       kitimpl::SoundBytes(4 * 1012, 1) - 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -198,7 +240,9 @@ TEST_F(SoundLimits, EachCraftedFileIsRefusedWithItsLineOrLoadsAsTheLibrariesDeco
     if (row.expected == LoadRefusal::kNone) {
       EXPECT_GE(sound, 0);
       EXPECT_EQ(told, "");
-      const std::vector<float> reference = PlainVorbisDecode(row.file);
+      int channels = 0;
+      const std::vector<float> reference = row.file[0] == 'O' ? PlainVorbisDecode(row.file)
+                                                              : PlainSdlDecode(row.file, channels);
       ASSERT_FALSE(reference.empty());
       EXPECT_EQ(decoded.samples, reference);
       EXPECT_EQ(DeleteSoundHandle(sound, 0), 0);
@@ -231,6 +275,40 @@ TEST(OrdinarySounds, EveryOggLibvorbisencWritesLoadsAsVorbisfileDecodesIt) {
         EXPECT_EQ(decoded.samples, PlainVorbisDecode(ogg));
       }
     }
+  }
+}
+
+// ADPCM WAVs as encoders lay them out, whole or with a cut-off last block,
+// and with the samples a block left to SDL to work out: each loads as SDL
+// decodes it, and the length judged beforehand is the length SDL decodes.
+TEST(OrdinarySounds, AdpcmWavsLoadAsSdlDecodesThemAndTheirLengthIsKnownBefore) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  };
+  std::vector<uint8_t> unstated = crafted::ImaAdpcmWav(1, 11025, 5, 33);
+  unstated[12 + 8 + 18] = unstated[12 + 8 + 19] = 0;  // the fmt chunk comes first
+  const Case cases[] = {
+      {"IMA mono 8 kHz", crafted::ImaAdpcmWav(1, 8000, 7)},
+      {"IMA stereo 44.1 kHz, cut off", crafted::ImaAdpcmWav(2, 44100, 3, 301)},
+      {"IMA mono, samples a block unstated", unstated},
+      {"MS mono 22.05 kHz", crafted::MsAdpcmWav(1, 22050, 5)},
+      {"MS stereo 48 kHz, cut off", crafted::MsAdpcmWav(2, 48000, 4, 77)},
+      {"MS stereo, blocks of 512 bytes", crafted::MsAdpcmWav(2, 44100, 9, 0, 512)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int sdlChannels = 0;
+    const std::vector<float> reference = PlainSdlDecode(c.file, sdlChannels);
+    ASSERT_FALSE(reference.empty());
+    int64_t frames = 0;
+    int channels = 0;
+    ASSERT_TRUE(kitimpl::WavDecodedFrames(c.file.data(), c.file.size(), frames, channels));
+    EXPECT_EQ(channels, sdlChannels);
+    EXPECT_EQ(frames * channels, static_cast<int64_t>(reference.size()));
+    const Decoded decoded = Decode(c.file);
+    ASSERT_EQ(decoded.refusal, LoadRefusal::kNone);
+    EXPECT_EQ(decoded.samples, reference);
   }
 }
 
