@@ -46,12 +46,17 @@ LoadRefusal DecodeWav(const uint8_t* data, size_t size, size_t roomBytes, Decode
   // has no lock of its own, and sounds are loaded while it runs.
   if (!WavChunkSizesFit(data, size)) return LoadRefusal::kUnusable;
   // SDL decodes the whole file before it tells the length, and ADPCM to
-  // four times its size: the length is judged from the layout first.
-  int64_t statedFrames = 0;
-  int statedChannels = 0;
-  if (WavDecodedFrames(data, size, statedFrames, statedChannels)) {
-    const LoadRefusal stated = LengthRefusal(statedFrames, KeptChannels(statedChannels), roomBytes);
-    if (stated != LoadRefusal::kNone) return stated;
+  // four times its size: the length is judged from the layout first. What
+  // SDL itself makes of a compressed file is held to the sound's limit
+  // too: with many channels it is far more than the stereo kept of it.
+  WavDecoding stated;
+  if (WavDecodedLength(data, size, stated)) {
+    if (stated.expanded &&
+        static_cast<uint64_t>(stated.frames) > kMaxDecodedBytes / sizeof(int16_t) / stated.channels) {
+      return LoadRefusal::kUnusable;
+    }
+    const LoadRefusal refusal = LengthRefusal(stated.frames, KeptChannels(stated.channels), roomBytes);
+    if (refusal != LoadRefusal::kNone) return refusal;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (rw == nullptr) return LoadRefusal::kUnusable;
@@ -252,7 +257,7 @@ uint32_t ExtensibleFormat(const uint8_t* guid) {
 // SDL's WAV reader with no hints set: the first fmt and data chunks count,
 // a cut-off last ADPCM block decodes to nothing, and a fact chunk is not
 // consulted.
-bool WavDecodedFrames(const uint8_t* data, size_t size, int64_t& frames, int& channels) {
+bool WavDecodedLength(const uint8_t* data, size_t size, WavDecoding& out) {
   if (!WavChunkSizesFit(data, size)) return false;
   const uint8_t* fmt = nullptr;
   size_t fmtBytes = 0, dataBytes = 0;
@@ -272,7 +277,9 @@ bool WavDecodedFrames(const uint8_t* data, size_t size, int64_t& frames, int& ch
   }
   if (fmt == nullptr || !dataFound || fmtBytes < 16) return false;
   uint32_t format = Le16(fmt);
-  channels = static_cast<int>(Le16(fmt + 2));
+  const int channels = static_cast<int>(Le16(fmt + 2));
+  out = WavDecoding();
+  out.channels = channels;
   const uint32_t blockAlign = Le16(fmt + 12), bits = Le16(fmt + 14);
   const uint32_t extension = fmtBytes >= 18 ? Le16(fmt + 16) : 0;
   uint32_t perBlock = 0;
@@ -297,15 +304,18 @@ bool WavDecodedFrames(const uint8_t* data, size_t size, int64_t& frames, int& ch
     const uint32_t dataSamples = (blockAlign - headers) * 8 / (4 * static_cast<uint32_t>(channels));
     if (perBlock == 0) perBlock = dataSamples + headerSamples;
     if (perBlock < headerSamples || dataSamples < perBlock - headerSamples) return false;
-    frames = static_cast<int64_t>(blocks) * perBlock;
+    out.frames = static_cast<int64_t>(blocks) * perBlock;
+    out.expanded = true;
     return true;
   };
   switch (format) {
-    case kPcmTag:
-    case kFloatTag:
     case kALawTag:
     case kMuLawTag:
-      frames = static_cast<int64_t>(dataBytes / blockAlign);
+      out.expanded = true;
+      [[fallthrough]];
+    case kPcmTag:
+    case kFloatTag:
+      out.frames = static_cast<int64_t>(dataBytes / blockAlign);
       return true;
     case kMsAdpcmTag:
       return channels <= 2 && adpcm(7, 2);

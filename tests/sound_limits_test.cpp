@@ -221,6 +221,10 @@ TEST_F(SoundLimits, EachCraftedFileIsRefusedWithItsLineOrLoadsAsTheLibrariesDeco
        LoadRefusal::kUnusable, ""},
       {"ima-adpcm.wav", ima, LoadRefusal::kNone, "", imaBytes},
       {"ima-adpcm-past-the-room.wav", ima, LoadRefusal::kOverBudget, "budget", imaBytes - 1},
+      // SDL decodes all 255 channels to 16 bits, 67 MB, before they are
+      // mixed down to the 1 MB of stereo kept.
+      {"ima-adpcm-255-channels.wav", crafted::ImaAdpcmWav(255, 44100, 261, 0, 255 * 4 * 64), LoadRefusal::kUnusable,
+       ""},
       // SDL refuses this file only once it decodes it: refused for the
       // budget, it was judged before.
       {"ms-adpcm-broken.wav", MsAdpcmBrokenInItsFirstBlock(4), LoadRefusal::kUnusable, ""},
@@ -301,11 +305,10 @@ TEST(OrdinarySounds, AdpcmWavsLoadAsSdlDecodesThemAndTheirLengthIsKnownBefore) {
     int sdlChannels = 0;
     const std::vector<float> reference = PlainSdlDecode(c.file, sdlChannels);
     ASSERT_FALSE(reference.empty());
-    int64_t frames = 0;
-    int channels = 0;
-    ASSERT_TRUE(kitimpl::WavDecodedFrames(c.file.data(), c.file.size(), frames, channels));
-    EXPECT_EQ(channels, sdlChannels);
-    EXPECT_EQ(frames * channels, static_cast<int64_t>(reference.size()));
+    kitimpl::WavDecoding stated;
+    ASSERT_TRUE(kitimpl::WavDecodedLength(c.file.data(), c.file.size(), stated));
+    EXPECT_EQ(stated.channels, sdlChannels);
+    EXPECT_EQ(stated.frames * stated.channels, static_cast<int64_t>(reference.size()));
     const Decoded decoded = Decode(c.file);
     ASSERT_EQ(decoded.refusal, LoadRefusal::kNone);
     EXPECT_EQ(decoded.samples, reference);
