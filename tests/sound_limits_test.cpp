@@ -252,6 +252,7 @@ TEST_F(SoundLimits, EachCraftedFileIsRefusedWithItsLineOrLoadsAsTheLibrariesDeco
       EXPECT_EQ(DeleteSoundHandle(sound, 0), 0);
     } else {
       EXPECT_EQ(sound, -1);
+      if (sound >= 0) DeleteSoundHandle(sound, 0);  // so that the rows after have their room
       EXPECT_TRUE(decoded.samples.empty());
       const std::string line =
           row.line.empty() ? "" : (row.line == "budget" ? BudgetLine(row.name, room) : Told(row.name, row.line)) + "\n";
