@@ -221,10 +221,9 @@ TEST_F(SoundLimits, EachCraftedFileIsRefusedWithItsLineOrLoadsAsTheLibrariesDeco
        LoadRefusal::kUnusable, ""},
       {"ima-adpcm.wav", ima, LoadRefusal::kNone, "", imaBytes},
       {"ima-adpcm-past-the-room.wav", ima, LoadRefusal::kOverBudget, "budget", imaBytes - 1},
-      // SDL decodes all 255 channels to 16 bits, 67 MB, before they are
-      // mixed down to the 1 MB of stereo kept.
-      {"ima-adpcm-255-channels.wav", crafted::ImaAdpcmWav(255, 44100, 261, 0, 255 * 4 * 64), LoadRefusal::kUnusable,
-       ""},
+      // SDL decodes all eight channels to 16 bits, 67 MB, before they are
+      // mixed down to the 34 MB of stereo kept.
+      {"ima-adpcm-8-channels.wav", crafted::ImaAdpcmWav(8, 44100, 2056), LoadRefusal::kUnusable, ""},
       // SDL refuses this file only once it decodes it: refused for the
       // budget, it was judged before.
       {"ms-adpcm-broken.wav", MsAdpcmBrokenInItsFirstBlock(4), LoadRefusal::kUnusable, ""},

@@ -380,7 +380,7 @@ std::vector<uint8_t> ImaAdpcmWav(int channels, uint32_t rate, size_t blocks, siz
   f.headerBytesPerChannel = 4;
   return AdpcmWav(f, blocks, tail, [](uint8_t* block, int n, uint32_t random) {
     for (int c = 0; c < n; ++c) {
-      block[4 * c + 2] = static_cast<uint8_t>((random >> (4 * c)) % 89);  // a step index in range
+      block[4 * c + 2] = static_cast<uint8_t>((random + 37u * c) % 89);  // a step index in range
       block[4 * c + 3] = 0;
     }
   });
@@ -400,7 +400,7 @@ std::vector<uint8_t> MsAdpcmWav(int channels, uint32_t rate, size_t blocks, size
   Put(f.extra, 7, 2);
   for (int16_t c : coefficients) Put(f.extra, static_cast<uint16_t>(c), 2);
   return AdpcmWav(f, blocks, tail, [](uint8_t* block, int n, uint32_t random) {
-    for (int c = 0; c < n; ++c) block[c] = static_cast<uint8_t>((random >> (3 * c)) % 7);  // a predictor
+    for (int c = 0; c < n; ++c) block[c] = static_cast<uint8_t>((random + 5u * c) % 7);  // a predictor
   });
 }
 
