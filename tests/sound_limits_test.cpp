@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "platform/audio_decode.h"
-#include "platform/headless.h"
 #include "platform/kit.h"
 #include "platform/load_budget.h"
 #include "platform/ogg_structure.h"
 #include "tests/fixture_files.h"
+#include "tests/headless_kit.h"
 #include "tools/crafted/crafted_sounds.h"
 
 namespace {
@@ -154,15 +154,10 @@ std::vector<uint8_t> MsAdpcmBrokenInItsFirstBlock(size_t blocks) {
   return wav;
 }
 
-class SoundLimits : public ::testing::Test {
+class SoundLimits : public HeadlessKitTest {
  protected:
-  void SetUp() override {
-    headless::Enable();
-    ASSERT_EQ(KitInit(), 0);
-  }
   void TearDown() override {
-    KitEnd();
-    headless::Disable();
+    HeadlessKitTest::TearDown();
     kitimpl::SoundBudget().SetLimit(kitimpl::kSoundBudgetBytes);
   }
   fixture::ScratchFolder folder_;

@@ -217,6 +217,20 @@ struct AdpcmLayout {
   size_t headerBytesPerChannel;
 };
 
+// A block of `headerBytes` a channel, holding `headerSamples` whole samples,
+// then 4-bit samples, two a byte.
+AdpcmLayout Layout(uint16_t tag, int channels, uint32_t rate, uint16_t blockAlign, size_t headerBytes,
+                   uint32_t headerSamples) {
+  AdpcmLayout f{};
+  f.tag = tag;
+  f.channels = channels;
+  f.rate = rate;
+  f.blockAlign = blockAlign != 0 ? blockAlign : UsualBlockAlign(channels, rate);
+  f.samplesPerBlock = static_cast<uint32_t>((f.blockAlign - headerBytes * channels) * 2 / channels) + headerSamples;
+  f.headerBytesPerChannel = headerBytes;
+  return f;
+}
+
 // xorshift: data that looks like sound to nobody, but decodes the same
 // everywhere.
 uint32_t NextRandom(uint32_t& state) {
@@ -370,35 +384,24 @@ std::vector<uint8_t> ChainedOgg(int links, const HandMadeVorbis& shape) {
 }
 
 std::vector<uint8_t> ImaAdpcmWav(int channels, uint32_t rate, size_t blocks, size_t tail, uint16_t blockAlign) {
-  AdpcmLayout f{};
-  f.tag = 0x0011;
-  f.channels = channels;
-  f.rate = rate;
-  f.blockAlign = blockAlign != 0 ? blockAlign : UsualBlockAlign(channels, rate);
-  // A header sample, then eight 4-bit samples in each 4 bytes a channel.
-  f.samplesPerBlock = (f.blockAlign - 4u * channels) * 2 / channels + 1;
-  f.headerBytesPerChannel = 4;
-  return AdpcmWav(f, blocks, tail, [](uint8_t* block, int n, uint32_t random) {
-    for (int c = 0; c < n; ++c) {
-      block[4 * c + 2] = static_cast<uint8_t>((random + 37u * c) % 89);  // a step index in range
-      block[4 * c + 3] = 0;
-    }
-  });
+  // Each channel's block header: a sample, a step index and a spare byte.
+  return AdpcmWav(Layout(0x0011, channels, rate, blockAlign, 4, 1), blocks, tail,
+                  [](uint8_t* block, int n, uint32_t random) {
+                    for (int c = 0; c < n; ++c) {
+                      block[4 * c + 2] = static_cast<uint8_t>((random + 37u * c) % 89);  // a step index in range
+                      block[4 * c + 3] = 0;
+                    }
+                  });
 }
 
 std::vector<uint8_t> MsAdpcmWav(int channels, uint32_t rate, size_t blocks, size_t tail, uint16_t blockAlign) {
-  AdpcmLayout f{};
-  f.tag = 0x0002;
-  f.channels = channels;
-  f.rate = rate;
-  f.blockAlign = blockAlign != 0 ? blockAlign : UsualBlockAlign(channels, rate);
-  // Two header samples, then two 4-bit samples in each byte a channel.
-  f.samplesPerBlock = (f.blockAlign - 7u * channels) * 2 / channels + 2;
-  f.headerBytesPerChannel = 7;
+  AdpcmLayout f = Layout(0x0002, channels, rate, blockAlign, 7, 2);
   // The seven standard coefficient pairs.
   const int16_t coefficients[14] = {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232};
   Put(f.extra, 7, 2);
   for (int16_t c : coefficients) Put(f.extra, static_cast<uint16_t>(c), 2);
+  // Each channel's block header starts with its predictor: the channels'
+  // predictors, then their deltas and two samples each.
   return AdpcmWav(f, blocks, tail, [](uint8_t* block, int n, uint32_t random) {
     for (int c = 0; c < n; ++c) block[c] = static_cast<uint8_t>((random + 5u * c) % 7);  // a predictor
   });
