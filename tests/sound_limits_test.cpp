@@ -209,10 +209,9 @@ TEST_F(SoundLimits, EachCraftedFileIsRefusedWithItsLineOrLoadsAsTheLibrariesDeco
       // Every stream's headers are walked, not only the first's.
       {"second-stream-codebook.ogg", SecondStreamShaped({.extra = {{.entries = kMaxCodebookEntries + 1}}}),
        LoadRefusal::kCodebookTooLarge, book},
-      // A whole stream inside a comment: pages a reader seeking into the
-      // file would find, and the walk from its start would not.
-      {"hidden-stream.ogg",
-       crafted::HandMadeOgg({.tag = crafted::HandMadeOgg({.extra = {{.entries = kMaxCodebookEntries + 1}}}, 9)}),
+      // A whole stream inside a page's body: vorbisfile, seeking, finds it
+      // as a second link; the walk from the file's start would not.
+      {"hidden-stream.ogg", crafted::HiddenStreamOgg({.extra = {{.entries = kMaxCodebookEntries + 1}}}),
        LoadRefusal::kUnusable, ""},
       {"ima-adpcm.wav", ima, LoadRefusal::kNone, "", imaBytes},
       {"ima-adpcm-past-the-room.wav", ima, LoadRefusal::kOverBudget, "budget", imaBytes - 1},
@@ -231,6 +230,9 @@ TEST_F(SoundLimits, EachCraftedFileIsRefusedWithItsLineOrLoadsAsTheLibrariesDeco
     kitimpl::SoundBudget().SetLimit(room);
     const Decoded decoded = Decode(row.file, room);
     EXPECT_EQ(decoded.refusal, row.expected);
+    // An Ogg is refused by the walk, before vorbisfile has read anything.
+    const bool ogg = row.file[0] == 'O';
+    if (ogg) EXPECT_EQ(kitimpl::CheckOggStructure(row.file.data(), row.file.size()), row.expected);
     fixture::WriteBytes(row.name, row.file);
     ::testing::internal::CaptureStderr();
     const int sound = LoadSoundFile(row.name);
@@ -239,8 +241,7 @@ TEST_F(SoundLimits, EachCraftedFileIsRefusedWithItsLineOrLoadsAsTheLibrariesDeco
       EXPECT_GE(sound, 0);
       EXPECT_EQ(told, "");
       int channels = 0;
-      const std::vector<float> reference = row.file[0] == 'O' ? PlainVorbisDecode(row.file)
-                                                              : PlainSdlDecode(row.file, channels);
+      const std::vector<float> reference = ogg ? PlainVorbisDecode(row.file) : PlainSdlDecode(row.file, channels);
       ASSERT_FALSE(reference.empty());
       EXPECT_EQ(decoded.samples, reference);
       EXPECT_EQ(DeleteSoundHandle(sound, 0), 0);

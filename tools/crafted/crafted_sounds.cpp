@@ -190,6 +190,25 @@ void AppendHandMade(std::vector<uint8_t>& out, const HandMadeVorbis& shape, uint
   out.insert(out.end(), writer.bytes().begin(), writer.bytes().end());
 }
 
+// One page of `body` as a single run of segments, written by hand so that
+// its serial and sequence are whatever the caller says.
+void AppendPage(std::vector<uint8_t>& out, uint32_t serial, uint32_t sequence, uint8_t flags, int64_t granule,
+                const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> header = {'O', 'g', 'g', 'S', 0, flags};
+  for (int i = 0; i < 8; ++i) header.push_back(static_cast<uint8_t>(granule >> (8 * i)));
+  for (uint32_t v : {serial, sequence, 0u}) {
+    for (int i = 0; i < 4; ++i) header.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  header.push_back(static_cast<uint8_t>(body.size() / 255 + 1));
+  header.insert(header.end(), body.size() / 255, 255);
+  header.push_back(static_cast<uint8_t>(body.size() % 255));
+  ogg_page page{header.data(), static_cast<long>(header.size()), const_cast<uint8_t*>(body.data()),
+                static_cast<long>(body.size())};
+  ogg_page_checksum_set(&page);
+  out.insert(out.end(), header.begin(), header.end());
+  out.insert(out.end(), body.begin(), body.end());
+}
+
 // ------------------------------------------------------------ ADPCM WAVs
 
 void Put(std::vector<uint8_t>& b, uint32_t v, int bytes) {
@@ -300,6 +319,10 @@ std::vector<uint8_t> ManyComments() {
   return HandMadeOgg({.comments = static_cast<uint32_t>(packetBytes / 4 - 8), .audioPackets = 1});
 }
 
+std::vector<uint8_t> HiddenCodebooks() {
+  return HiddenStreamOgg({.extra = std::vector<Codebook>(255, {.entries = 1u << 19}), .audioPackets = 1});
+}
+
 std::vector<uint8_t> FullImaAdpcm() {
   const uint16_t align = UsualBlockAlign(2, 44100);
   return ImaAdpcmWav(2, 44100, (kMaxSoundFile - kHeaderSlack) / align, 0, align);
@@ -317,6 +340,9 @@ const Recipe kSoundRecipes[] = {
     {"ogg-255-codebooks.ogg", Kind::kSound, "an Ogg with 255 codebooks of 2^19 entries", ManyLargeCodebooks},
     {"ogg-16.7m-comments.ogg", Kind::kSound, "an Ogg with 16.7 million empty comments, just within 64 MiB",
      ManyComments},
+    {"ogg-hidden-stream.ogg", Kind::kSound,
+     "an Ogg whose second stream, 255 codebooks of 2^19 entries, hides inside a page's body",
+     HiddenCodebooks},
     {"wav-ima-adpcm-64mib.wav", Kind::kSound, "a 64 MiB stereo IMA ADPCM WAV", FullImaAdpcm},
     {"wav-ms-adpcm-64mib.wav", Kind::kSound, "a 64 MiB stereo MS ADPCM WAV", FullMsAdpcm},
 };
@@ -380,6 +406,20 @@ std::vector<uint8_t> HandMadeOgg(const HandMadeVorbis& shape, uint32_t serial) {
 std::vector<uint8_t> ChainedOgg(int links, const HandMadeVorbis& shape) {
   std::vector<uint8_t> out;
   for (int i = 0; i < links; ++i) AppendHandMade(out, shape, static_cast<uint32_t>(i) + 1);
+  return out;
+}
+
+std::vector<uint8_t> HiddenStreamOgg(const HandMadeVorbis& hidden) {
+  // Where vorbisfile's search halves the file and lands: early in the page
+  // holding the hidden stream, with the hidden stream after it.
+  constexpr size_t kLeadIn = 61000, kGap = 130616;
+  std::vector<uint8_t> out = HandMadeOgg({.audioPackets = 40}, 1);
+  std::vector<uint8_t> body(kLeadIn, 'x');
+  const std::vector<uint8_t> inside = HandMadeOgg(hidden, 2);
+  body.insert(body.end(), inside.begin(), inside.end());
+  AppendPage(out, 1, 1000, 0, -1, body);  // past the ordinary stream's own pages
+  out.insert(out.end(), kGap, 'z');       // no page at all
+  AppendPage(out, 2, 3, 0x04, 2 * kHandMadeFramesPerPacket, std::vector<uint8_t>(1, 0));
   return out;
 }
 

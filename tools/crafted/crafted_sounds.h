@@ -41,6 +41,14 @@ std::vector<uint8_t> HandMadeOgg(const HandMadeVorbis& shape, uint32_t serial = 
 // serial number.
 std::vector<uint8_t> ChainedOgg(int links, const HandMadeVorbis& shape);
 
+// A stream the walk from the file's start never meets: an ordinary stream,
+// then a page of it whose body ends with the `hidden` stream whole (of at
+// most 4 KB), bytes that are no page, and a last page of the hidden
+// stream's serial.
+// vorbisfile, seeking for where that serial's stream begins, lands in the
+// page's body and takes up the hidden stream as a second link.
+std::vector<uint8_t> HiddenStreamOgg(const HandMadeVorbis& hidden);
+
 // ADPCM WAVs laid out as encoders write them (a fact chunk, the samples per
 // block stated), of `blocks` whole blocks and `tail` bytes of a cut-off
 // last block, the data pseudo-random. blockAlign 0 picks the usual size
