@@ -15,10 +15,6 @@ constexpr size_t kMaxPageHeaderBytes = kPageHeaderBytes + 255;
 constexpr uint8_t kContinued = 0x01, kFirstPage = 0x02;
 constexpr size_t kVorbisTagBytes = 7;  // the packet type, then "vorbis"
 constexpr uint32_t kCodebookSync = 0x564342;
-// A valid page can hide inside another page's body only by design; a
-// chance "OggS" in compressed data comes once in 4 GB. Past this many
-// candidates the file is refused rather than each checked.
-constexpr int kMaxHiddenCandidates = 16;
 
 // A run of a packet's bytes in the file.
 struct Span {
@@ -204,23 +200,26 @@ struct Page {
   }
 };
 
-// How many bytes from `at` make a page libogg would take: a capture
-// pattern, a whole header and body within the file, and a matching
-// checksum. 0 when none; SIZE_MAX when the file ends inside what would be
-// one, where libogg waits for more and so stops.
-size_t PageAt(const uint8_t* data, size_t size, size_t at) {
-  if (size - at < kPageHeaderBytes) return SIZE_MAX;
-  if (std::memcmp(data + at, "OggS", 4) != 0) return 0;
+// What starts at `at`: a page libogg would take (a capture pattern, a
+// whole header and body within the file, a matching checksum) and its
+// length, or why not. libogg waits for more where the file ends inside
+// what could be a page, and so stops there.
+enum class Found { kPage, kNoCapture, kNotAPage, kEnd };
+Found PageAt(const uint8_t* data, size_t size, size_t at, size_t& length) {
+  if (size - at < kPageHeaderBytes) return Found::kEnd;
+  if (std::memcmp(data + at, "OggS", 4) != 0) return Found::kNoCapture;
   const size_t header = kPageHeaderBytes + data[at + 26];
-  if (size - at < header) return SIZE_MAX;
+  if (size - at < header) return Found::kEnd;
   size_t body = 0;
   for (size_t i = kPageHeaderBytes; i < header; ++i) body += data[at + i];
-  if (size - at - header < body) return SIZE_MAX;
+  if (size - at - header < body) return Found::kEnd;
   uint8_t copy[kMaxPageHeaderBytes];
   std::memcpy(copy, data + at, header);
   ogg_page page{copy, static_cast<long>(header), const_cast<uint8_t*>(data + at + header), static_cast<long>(body)};
   ogg_page_checksum_set(&page);
-  return std::memcmp(copy + 22, data + at + 22, 4) == 0 ? header + body : 0;
+  if (std::memcmp(copy + 22, data + at + 22, 4) != 0) return Found::kNotAPage;
+  length = header + body;
+  return Found::kPage;
 }
 
 class Walk {
@@ -302,18 +301,16 @@ class Walk {
   std::vector<Stream> streams_;
 };
 
-// Whether a valid page starts anywhere in [from, to) other than where the
-// walk found pages.
-bool HidesPage(const uint8_t* data, size_t size, size_t from, size_t to, int& candidates) {
+// Whether a valid page starts anywhere in [from, to), or more stray
+// capture patterns than are checked.
+bool HidesPage(const uint8_t* data, size_t size, size_t from, size_t to, int& strays) {
   static constexpr uint8_t kCapture[] = {'O', 'g', 'g', 'S'};
-  for (size_t at = from; at < to;) {
+  for (size_t at = from; at < to; ++at) {
     const uint8_t* found = static_cast<const uint8_t*>(memmem(data + at, size - at, kCapture, 4));
     if (found == nullptr || static_cast<size_t>(found - data) >= to) return false;
     at = static_cast<size_t>(found - data);
-    if (++candidates > kMaxHiddenCandidates) return true;
-    const size_t length = PageAt(data, size, at);
-    if (length != 0 && length != SIZE_MAX) return true;
-    ++at;
+    size_t length = 0;
+    if (++strays > kMaxStrayCaptures || PageAt(data, size, at, length) == Found::kPage) return true;
   }
   return false;
 }
@@ -326,13 +323,21 @@ LoadRefusal CheckOggStructure(const uint8_t* data, size_t size, const OggBounds&
   found = OggFigures();
   Walk walk(data, bounds, found);
   // Pages as libogg finds them from the file's start: where no page
-  // starts, the search goes on at the next 'O'.
-  std::vector<Span> pages;
+  // starts, the search goes on at the next 'O'. vorbisfile also seeks, to
+  // the end and into the middle to find where each chained stream begins,
+  // and takes up pages from wherever it lands: it sees no other pages than
+  // the walk's as long as none starts inside one of them or in a cut-off
+  // rest.
+  int strays = 0;
   size_t at = 0;
   while (at < size) {
-    const size_t length = PageAt(data, size, at);
-    if (length == SIZE_MAX) break;
-    if (length == 0) {
+    size_t length = 0;
+    const Found what = PageAt(data, size, at, length);
+    if (what == Found::kEnd) {
+      return HidesPage(data, size, at + 1, size, strays) ? LoadRefusal::kUnusable : LoadRefusal::kNone;
+    }
+    if (what != Found::kPage) {
+      if (what == Found::kNotAPage && ++strays > kMaxStrayCaptures) return LoadRefusal::kUnusable;
       const void* next = std::memchr(data + at + 1, 'O', size - at - 1);
       at = next ? static_cast<size_t>(static_cast<const uint8_t*>(next) - data) : size;
       continue;
@@ -340,18 +345,9 @@ LoadRefusal CheckOggStructure(const uint8_t* data, size_t size, const OggBounds&
     const size_t header = kPageHeaderBytes + data[at + 26];
     const LoadRefusal refusal = walk.TakePage({at, header, length - header, data + at});
     if (refusal != LoadRefusal::kNone) return refusal;
-    pages.push_back({at, length});
+    if (HidesPage(data, size, at + 1, at + length, strays)) return LoadRefusal::kUnusable;
     at += length;
   }
-  // libvorbisfile also seeks: to the end, and into the middle to find where
-  // each chained stream begins, and takes up pages from wherever it lands.
-  // It sees no other pages than the walk's as long as none starts inside
-  // one of them or in the cut-off rest.
-  int candidates = 0;
-  for (const Span& page : pages) {
-    if (HidesPage(data, size, page.at + 1, page.at + page.length, candidates)) return LoadRefusal::kUnusable;
-  }
-  if (at < size && HidesPage(data, size, at + 1, size, candidates)) return LoadRefusal::kUnusable;
   return LoadRefusal::kNone;
 }
 

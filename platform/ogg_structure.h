@@ -33,6 +33,12 @@ constexpr uint32_t kMaxCodebookEntries = 65536;
 // a lookup value 12; this bound, on all of a file's streams together,
 // keeps their set-up within about 13 MB and a few tens of milliseconds.
 constexpr uint64_t kMaxCodebookWeight = uint64_t{1} << 19;
+// Capture patterns ("OggS") that start no page of the walk: in a sound as
+// an encoder writes it, none where the walk looks for pages, and inside
+// pages only a chance one in compressed data, once in 4 GB. Each costs a
+// checksum over the page it claims (up to 64 KB), in the walk and again in
+// libogg, and a file can hold millions: past this many it is refused.
+constexpr int kMaxStrayCaptures = 16;
 
 // The most comments the walk found in one stream, the largest codebook,
 // the codebooks of all streams together, and the streams.
@@ -58,7 +64,8 @@ struct OggBounds {
 // refuses on its own), else the bound passed first: kTooManyOggStreams,
 // kTooManyVorbisComments, kCodebookTooLarge, kCodebooksTooLarge; kUnusable
 // for a valid page hidden inside another, which a reader starting
-// elsewhere than at the file's first byte would take for a page of its own.
+// elsewhere than at the file's first byte would take for a page of its
+// own, and for more than a few capture patterns that start no page.
 // figures, when given, gets what was found up to where the walk stopped.
 LoadRefusal CheckOggStructure(const uint8_t* data, size_t size, const OggBounds& bounds = {},
                               OggFigures* figures = nullptr);

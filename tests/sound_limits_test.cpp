@@ -132,6 +132,18 @@ std::vector<uint8_t> SecondStreamShaped(const HandMadeVorbis& second) {
   return chain;
 }
 
+// An ordinary stream followed by `n` capture patterns whose would-be pages
+// fail their checksums: what damage leaves, and what a file can repeat
+// millions of times, each one a checksum to compute.
+std::vector<uint8_t> StrayCapturesAfter(int n) {
+  std::vector<uint8_t> ogg = crafted::HandMadeOgg({});
+  for (int i = 0; i < n; ++i) {
+    const uint8_t header[27] = {'O', 'g', 'g', 'S'};
+    ogg.insert(ogg.end(), std::begin(header), std::end(header));
+  }
+  return ogg;
+}
+
 // Codebooks of exactly `entries` entries in all, the stream's own
 // two-entry book among them, none past the one-book bound.
 std::vector<Codebook> BooksOf(uint64_t entries) {
@@ -213,6 +225,8 @@ TEST_F(SoundLimits, EachCraftedFileIsRefusedWithItsLineOrLoadsAsTheLibrariesDeco
       // as a second link; the walk from the file's start would not.
       {"hidden-stream.ogg", crafted::HiddenStreamOgg({.extra = {{.entries = kMaxCodebookEntries + 1}}}),
        LoadRefusal::kUnusable, ""},
+      {"most-stray-captures.ogg", StrayCapturesAfter(kitimpl::kMaxStrayCaptures), LoadRefusal::kNone, ""},
+      {"a-stray-capture-more.ogg", StrayCapturesAfter(kitimpl::kMaxStrayCaptures + 1), LoadRefusal::kUnusable, ""},
       {"ima-adpcm.wav", ima, LoadRefusal::kNone, "", imaBytes},
       {"ima-adpcm-past-the-room.wav", ima, LoadRefusal::kOverBudget, "budget", imaBytes - 1},
       // SDL decodes all eight channels to 16 bits, 67 MB, before they are
@@ -232,7 +246,9 @@ TEST_F(SoundLimits, EachCraftedFileIsRefusedWithItsLineOrLoadsAsTheLibrariesDeco
     EXPECT_EQ(decoded.refusal, row.expected);
     // An Ogg is refused by the walk, before vorbisfile has read anything.
     const bool ogg = row.file[0] == 'O';
-    if (ogg) EXPECT_EQ(kitimpl::CheckOggStructure(row.file.data(), row.file.size()), row.expected);
+    if (ogg) {
+      EXPECT_EQ(kitimpl::CheckOggStructure(row.file.data(), row.file.size()), row.expected);
+    }
     fixture::WriteBytes(row.name, row.file);
     ::testing::internal::CaptureStderr();
     const int sound = LoadSoundFile(row.name);
