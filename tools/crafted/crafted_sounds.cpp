@@ -323,6 +323,16 @@ std::vector<uint8_t> HiddenCodebooks() {
   return HiddenStreamOgg({.extra = std::vector<Codebook>(255, {.entries = 1u << 19}), .audioPackets = 1});
 }
 
+// "OggS" over and over after an ordinary stream, to the loader's size
+// limit: each a page header that claims about 9 KB and fails its checksum.
+std::vector<uint8_t> StrayCaptures() {
+  std::vector<uint8_t> out = HandMadeOgg({});
+  const size_t start = out.size();
+  out.resize(kMaxSoundFile / 4 * 4);
+  for (size_t i = start; i < out.size(); ++i) out[i] = static_cast<uint8_t>("OggS"[(i - start) % 4]);
+  return out;
+}
+
 std::vector<uint8_t> FullImaAdpcm() {
   const uint16_t align = UsualBlockAlign(2, 44100);
   return ImaAdpcmWav(2, 44100, (kMaxSoundFile - kHeaderSlack) / align, 0, align);
@@ -343,6 +353,7 @@ const Recipe kSoundRecipes[] = {
     {"ogg-hidden-stream.ogg", Kind::kSound,
      "an Ogg whose second stream, 255 codebooks of 2^19 entries, hides inside a page's body",
      HiddenCodebooks},
+    {"ogg-stray-captures.ogg", Kind::kSound, "an Ogg stream, then \"OggS\" repeated to 64 MiB", StrayCaptures},
     {"wav-ima-adpcm-64mib.wav", Kind::kSound, "a 64 MiB stereo IMA ADPCM WAV", FullImaAdpcm},
     {"wav-ms-adpcm-64mib.wav", Kind::kSound, "a 64 MiB stereo MS ADPCM WAV", FullMsAdpcm},
 };
