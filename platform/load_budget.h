@@ -29,7 +29,7 @@ enum class LoadRefusal {
   kTooManyOggStreams,
   kTooManyVorbisComments,
   kCodebookTooLarge,   // one codebook's entries
-  kCodebooksTooLarge,  // all of a stream's codebooks: entries and lookup values
+  kCodebooksTooLarge,  // all the file's codebooks: entries and lookup values
 };
 
 // A running total of decoded bytes against a limit. Any thread.
@@ -59,8 +59,8 @@ LoadBudget& SoundBudget();
 
 // Tells the player, in one line on stderr, that the file at path was not
 // loaded for its budget or for a bound on its structure, and which limit
-// it met. Loads
-// happen once, at start-up, so each refused file is told once. Other
+// it met. Loads happen once, at start-up, so each refused file is told
+// once. Other
 // refusals say nothing: a missing or damaged file simply leaves its handle
 // at -1.
 void ReportRefusedLoad(const char* path, LoadRefusal why, const LoadBudget& budget);

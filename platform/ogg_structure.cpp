@@ -13,7 +13,6 @@ namespace {
 constexpr size_t kPageHeaderBytes = 27;  // before the segment table
 constexpr size_t kMaxPageHeaderBytes = kPageHeaderBytes + 255;
 constexpr uint8_t kContinued = 0x01, kFirstPage = 0x02;
-constexpr size_t kVorbisTagBytes = 7;  // the packet type, then "vorbis"
 constexpr uint32_t kCodebookSync = 0x564342;
 
 // A run of a packet's bytes in the file.
@@ -93,6 +92,9 @@ int BitsFor(uint32_t v) {
 // more than the entries.
 uint64_t ImplicitLookupValues(uint32_t entries, uint32_t dimensions) {
   if (dimensions == 0 || entries == 0) return 0;
+  if (dimensions == 1) return entries;
+  // Two dimensions or more keep the values below 4,096, and each try
+  // stops as soon as the power passes the entries.
   auto fits = [&](uint64_t v) {
     uint64_t acc = 1;
     for (uint32_t d = 0; d < dimensions; ++d) {
@@ -102,8 +104,6 @@ uint64_t ImplicitLookupValues(uint32_t entries, uint32_t dimensions) {
     return true;
   };
   uint64_t v = 1;
-  // dimensions >= 2 keeps v below 4,096; one dimension is the entries.
-  if (dimensions == 1) return entries;
   while (fits(v + 1)) ++v;
   return v;
 }
@@ -181,7 +181,7 @@ LoadRefusal CheckComments(PacketBits& bits, const OggBounds& bounds, OggFigures&
 // (libvorbisfile then refuses the stream).
 struct Stream {
   uint32_t serial = 0;
-  int32_t nextPage = -1;
+  int64_t nextPage = -1;
   int packets = 0;  // complete so far
   bool open = false;  // the last segment taken ended a packet's run of 255
   bool done = false;
@@ -249,11 +249,11 @@ class Walk {
   LoadRefusal TakeSegments(Stream& s, const Page& page) {
     if (page.bytes[4] != 0) return LoadRefusal::kNone;  // a version libogg drops
     const uint32_t sequence = page.sequence();
-    if (s.nextPage >= 0 && sequence != static_cast<uint32_t>(s.nextPage)) {
+    if (s.nextPage >= 0 && sequence != s.nextPage) {
       s.done = true;
       return LoadRefusal::kNone;
     }
-    s.nextPage = static_cast<int32_t>(sequence + 1);
+    s.nextPage = int64_t{sequence} + 1;
     size_t segment = 0, at = page.at + page.header;
     const size_t segments = page.header - kPageHeaderBytes;
     if ((page.flags() & kContinued) && !s.open) {
