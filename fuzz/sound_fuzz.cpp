@@ -1,10 +1,16 @@
 // The sound loader (WAV or Ogg Vorbis, told apart by content) on arbitrary
 // bytes, then whatever it accepted played, as effects and as the
 // sequencer's samples are: from the main thread and from music-timer ticks,
-// at odd rates, volumes and pans, and mixed.
+// at odd rates, volumes and pans, and mixed. An Ogg input has its pages'
+// checksums made right first, so that a mutation reaches the Vorbis
+// headers instead of failing the checksum.
+#include <ogg/ogg.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/audio_mixer.h"
@@ -34,7 +40,38 @@ void OnTick(unsigned, uintptr_t user) {
   PlaySoundHandle(v.sound, kPlayBackground, 1);
 }
 
+// Gives every whole page that starts with a capture pattern the checksum
+// libogg expects of it.
+void MendPageChecksums(std::vector<uint8_t>& ogg) {
+  constexpr size_t kHeader = 27;
+  for (size_t at = 0; ogg.size() - at >= kHeader;) {
+    const void* found = memmem(ogg.data() + at, ogg.size() - at, "OggS", 4);
+    if (found == nullptr) return;
+    at = static_cast<size_t>(static_cast<const uint8_t*>(found) - ogg.data());
+    if (ogg.size() - at < kHeader) return;
+    const size_t header = kHeader + ogg[at + 26];
+    size_t body = 0;
+    for (size_t i = kHeader; i < header && at + i < ogg.size(); ++i) body += ogg[at + i];
+    if (ogg.size() - at < header + body) {
+      ++at;
+      continue;
+    }
+    ogg_page page{ogg.data() + at, static_cast<long>(header), ogg.data() + at + header, static_cast<long>(body)};
+    ogg_page_checksum_set(&page);
+    at += header + body;
+  }
+}
+
 }  // namespace
+
+// vorbisfile loses the headers of the links it has read when a later link
+// of a chained file cannot be opened (its recursion returns the error
+// without freeing them): a library fault, a few kilobytes once for each
+// such file the game is given. The libraries carry no frame pointers, so
+// the stacks end inside libvorbis or libvorbisfile, and both are named.
+// Our own use of them is checked for leaks by the tests under
+// AddressSanitizer, which suppress nothing.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::TakePathsFromStartingFolder(argc, argv);
@@ -44,7 +81,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EnterScratchFolder();
-  const int sound = kitimpl::LoadSoundBytes(data, size, "the input");
+  std::vector<uint8_t> input(data, data + size);
+  if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) MendPageChecksums(input);
+  const int sound = kitimpl::LoadSoundBytes(input.data(), input.size(), "the input");
   if (sound < 0) return 0;
   Voice voice{sound, fuzz::Hash(data, size), 0};
   SetSoundFrequency(kRates[voice.hash % std::size(kRates)], sound);

@@ -9,6 +9,7 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/kit.h"
+#include "platform/ogg_structure.h"
 
 namespace kitimpl {
 
@@ -18,6 +19,7 @@ uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
+uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
 
 constexpr size_t kRiffHeaderBytes = 12;  // "RIFF", size, "WAVE"
 constexpr size_t kChunkHeaderBytes = 8;  // id, size
@@ -35,10 +37,27 @@ LoadRefusal LengthRefusal(int64_t frames, int channels, size_t roomBytes) {
   return SoundBytes(frames, channels) > roomBytes ? LoadRefusal::kOverBudget : LoadRefusal::kNone;
 }
 
+// The channels the mixer keeps of a file's: mono stays mono, more become
+// stereo.
+int KeptChannels(int channels) { return channels == 1 ? 1 : 2; }
+
 LoadRefusal DecodeWav(const uint8_t* data, size_t size, size_t roomBytes, DecodedSound& out) {
   // No SDL hint is set here: SDL's audio thread reads the hint table, which
   // has no lock of its own, and sounds are loaded while it runs.
   if (!WavChunkSizesFit(data, size)) return LoadRefusal::kUnusable;
+  // SDL decodes the whole file before it tells the length, and ADPCM to
+  // four times its size: the length is judged from the layout first. What
+  // SDL itself makes of a compressed file is held to the sound's limit
+  // too: with many channels it is far more than the stereo kept of it.
+  WavDecoding stated;
+  if (WavDecodedLength(data, size, stated)) {
+    if (stated.expanded &&
+        static_cast<uint64_t>(stated.frames) > kMaxDecodedBytes / sizeof(int16_t) / stated.channels) {
+      return LoadRefusal::kUnusable;
+    }
+    const LoadRefusal refusal = LengthRefusal(stated.frames, KeptChannels(stated.channels), roomBytes);
+    if (refusal != LoadRefusal::kNone) return refusal;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (rw == nullptr) return LoadRefusal::kUnusable;
   SDL_AudioSpec spec;
@@ -48,7 +67,7 @@ LoadRefusal DecodeWav(const uint8_t* data, size_t size, size_t roomBytes, Decode
   const int inChannels = spec.channels;
   const int bytesPerFrame = static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8) * inChannels;
   bool ok = spec.freq > 0 && inChannels > 0 && bytesPerFrame > 0 && rawLen >= static_cast<Uint32>(bytesPerFrame);
-  const int outChannels = inChannels == 1 ? 1 : 2;
+  const int outChannels = KeptChannels(inChannels);
   const int64_t frames = ok ? static_cast<int64_t>(rawLen / static_cast<Uint32>(bytesPerFrame)) : 0;
   // Its data chunk has told the length: refused here, before any converting.
   const LoadRefusal refusal = ok ? LengthRefusal(frames, outChannels, roomBytes) : LoadRefusal::kUnusable;
@@ -118,6 +137,10 @@ int MemSeek(void* source, ogg_int64_t offset, int whence) {
 long MemTell(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->pos); }
 
 LoadRefusal DecodeOgg(const uint8_t* data, size_t size, size_t roomBytes, DecodedSound& out) {
+  // vorbisfile trusts the headers of every stream in the file: they are
+  // walked first.
+  const LoadRefusal structure = CheckOggStructure(data, size);
+  if (structure != LoadRefusal::kNone) return structure;
   MemorySource src{data, size, 0};
   ov_callbacks callbacks{MemRead, MemSeek, nullptr, MemTell};
   OggVorbis_File vf;
@@ -215,6 +238,92 @@ bool WavChunkSizesFit(const uint8_t* data, size_t size) {
     if (at >= end) break;
   }
   return true;
+}
+
+namespace {
+
+constexpr uint32_t kPcmTag = 0x0001, kMsAdpcmTag = 0x0002, kFloatTag = 0x0003, kALawTag = 0x0006,
+                   kMuLawTag = 0x0007, kImaAdpcmTag = 0x0011, kExtensibleTag = 0xFFFE;
+
+// The format an extensible fmt chunk names: its GUID is the format tag
+// followed by the common suffix.
+uint32_t ExtensibleFormat(const uint8_t* guid) {
+  static constexpr uint8_t kSuffix[14] = {0, 0, 0, 0, 16, 0, 128, 0, 0, 170, 0, 56, 155, 113};
+  return std::memcmp(guid + 2, kSuffix, sizeof kSuffix) == 0 ? Le16(guid) : 0;
+}
+
+}  // namespace
+
+// SDL's WAV reader with no hints set: the first fmt and data chunks count,
+// a cut-off last ADPCM block decodes to nothing, and a fact chunk is not
+// consulted.
+bool WavDecodedLength(const uint8_t* data, size_t size, WavDecoding& out) {
+  if (!WavChunkSizesFit(data, size)) return false;
+  const uint8_t* fmt = nullptr;
+  size_t fmtBytes = 0, dataBytes = 0;
+  bool dataFound = false;
+  const size_t end = kChunkHeaderBytes + Le32(data + 4);
+  for (size_t at = kRiffHeaderBytes; end - at >= kChunkHeaderBytes && !dataFound;) {
+    const uint32_t length = Le32(data + at + 4);
+    if (std::memcmp(data + at, "fmt ", 4) == 0 && fmt == nullptr) {
+      fmt = data + at + kChunkHeaderBytes;
+      fmtBytes = length;
+    } else if (std::memcmp(data + at, "data", 4) == 0) {
+      dataBytes = length;
+      dataFound = true;
+    }
+    at += kChunkHeaderBytes + length + (length & 1);
+    if (at >= end) break;
+  }
+  if (fmt == nullptr || !dataFound || fmtBytes < 16) return false;
+  uint32_t format = Le16(fmt);
+  const int channels = static_cast<int>(Le16(fmt + 2));
+  out = WavDecoding();
+  out.channels = channels;
+  const uint32_t blockAlign = Le16(fmt + 12), bits = Le16(fmt + 14);
+  const uint32_t extension = fmtBytes >= 18 ? Le16(fmt + 16) : 0;
+  uint32_t perBlock = 0;
+  if (format == kExtensibleTag) {
+    if (fmtBytes < 40 || extension < 22) return false;
+    perBlock = Le16(fmt + 18);  // valid bits, or for ADPCM the samples a block
+    format = ExtensibleFormat(fmt + 24);
+    if (format == kMsAdpcmTag) return false;
+  } else if (format == kMsAdpcmTag) {
+    if (fmtBytes < 22) return false;
+    perBlock = Le16(fmt + 18);
+  } else if (format == kImaAdpcmTag && fmtBytes >= 20 && extension >= 2) {
+    perBlock = Le16(fmt + 18);
+  }
+  if (channels == 0 || blockAlign == 0) return false;
+  const uint32_t blocks = static_cast<uint32_t>(dataBytes) / blockAlign;
+  // An ADPCM block starts with a header of whole samples a channel, then
+  // 4-bit samples; a samples-a-block of 0 asks for a full block.
+  auto adpcm = [&](uint32_t headerBytes, uint32_t headerSamples) {
+    const uint32_t headers = headerBytes * static_cast<uint32_t>(channels);
+    if (bits != 4 || blockAlign < headers) return false;
+    const uint32_t dataSamples = (blockAlign - headers) * 8 / (4 * static_cast<uint32_t>(channels));
+    if (perBlock == 0) perBlock = dataSamples + headerSamples;
+    if (perBlock < headerSamples || dataSamples < perBlock - headerSamples) return false;
+    out.frames = static_cast<int64_t>(blocks) * perBlock;
+    out.expanded = true;
+    return true;
+  };
+  switch (format) {
+    case kALawTag:
+    case kMuLawTag:
+      out.expanded = true;
+      [[fallthrough]];
+    case kPcmTag:
+    case kFloatTag:
+      out.frames = static_cast<int64_t>(dataBytes / blockAlign);
+      return true;
+    case kMsAdpcmTag:
+      return channels <= 2 && adpcm(7, 2);
+    case kImaAdpcmTag:
+      return blockAlign % 4 == 0 && adpcm(4, 1);
+    default:
+      return false;
+  }
 }
 
 LoadRefusal DecodeSound(const uint8_t* data, size_t size, size_t roomBytes, DecodedSound& out) {

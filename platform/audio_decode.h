@@ -41,4 +41,18 @@ LoadRefusal DecodeSound(const uint8_t* data, size_t size, size_t roomBytes, Deco
 // inside the file. Exposed for the tests.
 bool WavChunkSizesFit(const uint8_t* data, size_t size);
 
+// What SDL decodes a WAV's samples to (with SDL's default hints), from its
+// fmt chunk and the size of its data chunk: for ADPCM the whole blocks
+// times the samples each holds.
+struct WavDecoding {
+  int64_t frames = 0;
+  int channels = 0;
+  // ADPCM, A-law or mu-law: SDL makes 16-bit samples of 4- or 8-bit ones,
+  // for every channel, before any are mixed down.
+  bool expanded = false;
+};
+// false where SDL would refuse the layout, or the file is no WAV whose
+// chunks fit. Exposed for the tests.
+bool WavDecodedLength(const uint8_t* data, size_t size, WavDecoding& out);
+
 }  // namespace kitimpl

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/graphics_decode.h"
+#include "platform/ogg_structure.h"
 
 namespace kitimpl {
 
@@ -45,6 +46,19 @@ LoadBudget& SoundBudget() {
 void ReportRefusedLoad(const char* path, LoadRefusal why, const LoadBudget& budget) {
   if (why == LoadRefusal::kTooManyScans) {
     std::fprintf(stderr, "Tambrel: %s not loaded: a JPEG of more than %d scans\n", path, kMaxJpegScans);
+  } else if (why == LoadRefusal::kTooManyOggStreams) {
+    std::fprintf(stderr, "Tambrel: %s not loaded: an Ogg of more than %d streams\n", path, kMaxOggStreams);
+  } else if (why == LoadRefusal::kTooManyVorbisComments) {
+    std::fprintf(stderr, "Tambrel: %s not loaded: an Ogg Vorbis stream of more than %u comments\n", path,
+                 kMaxVorbisComments);
+  } else if (why == LoadRefusal::kCodebookTooLarge) {
+    std::fprintf(stderr, "Tambrel: %s not loaded: an Ogg Vorbis codebook of more than %u entries\n", path,
+                 kMaxCodebookEntries);
+  } else if (why == LoadRefusal::kCodebooksTooLarge) {
+    std::fprintf(stderr,
+                 "Tambrel: %s not loaded: Ogg Vorbis codebooks of more than %llu entries and lookup values "
+                 "in all\n",
+                 path, static_cast<unsigned long long>(kMaxCodebookWeight));
   } else if (why == LoadRefusal::kOverBudget) {
     std::fprintf(stderr,
                  "Tambrel: %s not loaded: decoded, it needs more than the %.1f MiB left of the %.0f MiB "

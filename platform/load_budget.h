@@ -25,6 +25,11 @@ enum class LoadRefusal {
   kUnusable,      // missing, unreadable, short, corrupt, over its own limits
   kTooManyScans,  // a JPEG with more scans than any ordinary encoder writes
   kOverBudget,    // its decoded size would pass what its budget has left
+  // Ogg Vorbis headers that ask libvorbis for more than any encoder's do.
+  kTooManyOggStreams,
+  kTooManyVorbisComments,
+  kCodebookTooLarge,   // one codebook's entries
+  kCodebooksTooLarge,  // all the file's codebooks: entries and lookup values
 };
 
 // A running total of decoded bytes against a limit. Any thread.
@@ -53,8 +58,9 @@ LoadBudget& PictureBudget();
 LoadBudget& SoundBudget();
 
 // Tells the player, in one line on stderr, that the file at path was not
-// loaded for its budget or for its scans, and which limit it met. Loads
-// happen once, at start-up, so each refused file is told once. Other
+// loaded for its budget or for a bound on its structure, and which limit
+// it met. Loads happen once, at start-up, so each refused file is told
+// once. Other
 // refusals say nothing: a missing or damaged file simply leaves its handle
 // at -1.
 void ReportRefusedLoad(const char* path, LoadRefusal why, const LoadBudget& budget);
