@@ -1,6 +1,7 @@
 // Reading the files the game is given: plain files only, opened without
 // blocking.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +13,27 @@
 
 namespace {
 
+// Fresh memory costs a page fault for every 4 KiB page first touched, and
+// on a virtual machine a fault can cost tens of microseconds: reading a
+// 64 MiB sound spent 0.3 s faulting and a few milliseconds copying. Huge
+// pages need 512 times fewer faults. Only the whole huge pages inside the
+// buffer are advised; where the system has none to give, nothing changes.
+void AdviseHugePages(std::vector<uint8_t>& bytes) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(bytes.data());
+  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (start + bytes.capacity()) & ~(kHugePage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 // Reads until the end of the file or `limit` bytes; false on an I/O error.
 // The file's size at opening is only a hint: it may grow or shrink since.
 bool ReadUpTo(int fd, size_t sizeHint, size_t limit, std::vector<uint8_t>& bytes) {
   constexpr size_t kFirstGrowth = 4096;
-  bytes.resize(std::min(sizeHint + 1, limit));  // one byte more sees a longer file
+  // One byte more sees a longer file.
+  bytes.reserve(std::min(sizeHint + 1, limit));
+  AdviseHugePages(bytes);
+  bytes.resize(std::min(sizeHint + 1, limit));
   size_t got = 0;
   while (got < limit) {
     if (got == bytes.size()) bytes.resize(std::min(limit, bytes.size() * 2 + kFirstGrowth));
