@@ -92,7 +92,9 @@ struct JpegErrors {
   std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 // Called between the rows of every scan while a multi-scan file is read,
-// and so before the first row of each new scan.
+// and so before the first row of each new scan. The scans were counted from
+// the markers before decoding began; libjpeg reads the markers on its own,
+// so this holds the limit even where the two readings could part.
 void JpegCountScans(j_common_ptr cinfo) {
   auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
   if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
@@ -127,7 +129,10 @@ LoadRefusal DecodeJpeg(const uint8_t* data, size_t size, size_t roomBytes, Decod
   cinfo.progress = &errors.progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  const LoadRefusal refusal = SizeRefusal(cinfo.image_width, cinfo.image_height, roomBytes);
+  LoadRefusal refusal = SizeRefusal(cinfo.image_width, cinfo.image_height, roomBytes);
+  if (refusal == LoadRefusal::kNone && JpegScanCount(data, size) > static_cast<size_t>(kMaxJpegScans)) {
+    refusal = LoadRefusal::kTooManyScans;
+  }
   if (refusal != LoadRefusal::kNone) {
     jpeg_destroy_decompress(&cinfo);
     return refusal;
@@ -299,6 +304,46 @@ LoadRefusal DecodePng(const uint8_t* data, size_t size, size_t roomBytes, Decode
 }  // namespace
 
 bool PngChunkSizesFit(const uint8_t* data, size_t size) { return PngEnd(data, size) != 0; }
+
+size_t JpegScanCount(const uint8_t* data, size_t size) {
+  constexpr uint8_t kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kTem = 0x01, kStuffed = 0x00;
+  auto restart = [](uint8_t code) { return code >= 0xD0 && code <= 0xD7; };
+  size_t scans = 0;
+  size_t at = 2;  // past the start of image
+  for (;;) {
+    // A marker: 0xFF, any number of 0xFF fill bytes, then its code. Stray
+    // bytes here, a stuffed byte or a second start are damage, which libjpeg
+    // warns of and the loader refuses: the count stops there.
+    if (at >= size || data[at] != 0xFF) return scans;
+    while (at < size && data[at] == 0xFF) ++at;
+    if (at >= size) return scans;
+    const uint8_t code = data[at++];
+    if (code == kEoi || code == kSoi || code == kStuffed) return scans;
+    if (restart(code) || code == kTem) continue;  // markers without a segment
+    // A segment: its length, which counts itself, and what it holds.
+    if (size - at < 2) return scans;
+    const size_t length = static_cast<size_t>(data[at]) << 8 | data[at + 1];
+    if (length < 2 || length > size - at) return scans;
+    at += length;
+    if (code != kSos) continue;
+    ++scans;
+    // The scan's coded data runs to the next marker that is neither a
+    // stuffed 0xFF (0xFF00) nor a restart, past any fill bytes.
+    for (;;) {
+      const void* ff = std::memchr(data + at, 0xFF, size - at);
+      if (ff == nullptr) return scans;
+      at = static_cast<size_t>(static_cast<const uint8_t*>(ff) - data);
+      size_t next = at + 1;
+      while (next < size && data[next] == 0xFF) ++next;
+      if (next >= size) return scans;
+      if (data[next] != kStuffed && !restart(data[next])) {
+        at = next - 1;
+        break;
+      }
+      at = next + 1;
+    }
+  }
+}
 
 LoadRefusal DecodeImage(const uint8_t* data, size_t size, size_t roomBytes, DecodedImage& out) {
   out.width = out.height = 0;

@@ -190,9 +190,9 @@ TEST(JpegScans, OrdinaryFilesLoadWithTheirPixelsAndTooManyScansAreRefused) {
       {"libjpeg's own progression", GreyJpeg(kSimpleProgression), LoadRefusal::kNone},
       {"exactly the most scans", GreyJpeg(kitimpl::kMaxJpegScans), LoadRefusal::kNone},
       {"one scan more", GreyJpeg(kitimpl::kMaxJpegScans + 1), LoadRefusal::kTooManyScans},
-      // Each copy breaks the progression: the first copy refuses the file,
-      // long before the limit would.
-      {"the last scan repeated", RepeatLastScan(GreyJpeg(kSimpleProgression), 2000), LoadRefusal::kUnusable},
+      // Each copy breaks the progression: the first copy refuses the file.
+      // (Copies past the limit are refused from their count before that.)
+      {"the last scan repeated", RepeatLastScan(GreyJpeg(kSimpleProgression), 50), LoadRefusal::kUnusable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
