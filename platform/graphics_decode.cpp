@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -320,10 +321,13 @@ size_t JpegScanCount(const uint8_t* data, size_t size) {
     const uint8_t code = data[at++];
     if (code == kEoi || code == kSoi || code == kStuffed) return scans;
     if (restart(code) || code == kTem) continue;  // markers without a segment
-    // A segment: its length, which counts itself, and what it holds.
+    // A segment: its length, which counts itself, and what it holds. libjpeg
+    // takes a length below 2 in the segments it steps over (a comment, an
+    // application's) as no more than the length's own two bytes, and reads
+    // on; so does the walk.
     if (size - at < 2) return scans;
-    const size_t length = static_cast<size_t>(data[at]) << 8 | data[at + 1];
-    if (length < 2 || length > size - at) return scans;
+    const size_t length = std::max<size_t>(static_cast<size_t>(data[at]) << 8 | data[at + 1], 2);
+    if (length > size - at) return scans;
     at += length;
     if (code != kSos) continue;
     ++scans;

@@ -108,11 +108,12 @@ std::vector<uint8_t> WithoutFirstScanData(std::vector<uint8_t> jpeg) {
   return jpeg;
 }
 
-// The JPEG with a fill byte (a spare 0xFF, which decoders skip) before
-// every start of scan.
-std::vector<uint8_t> WithFillBytes(const std::vector<uint8_t>& jpeg) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i < jpeg.size(); ++i) {
+// The JPEG in a layout libjpeg reads without a warning, though no encoder
+// writes it: an empty comment whose length (0) leaves out its own two
+// bytes first, and a fill byte (a spare 0xFF) before every start of scan.
+std::vector<uint8_t> InOddLayout(const std::vector<uint8_t>& jpeg) {
+  std::vector<uint8_t> out = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x00};
+  for (size_t i = 2; i < jpeg.size(); ++i) {
     if (i + 1 < jpeg.size() && jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) out.push_back(0xFF);
     out.push_back(jpeg[i]);
   }
@@ -163,7 +164,7 @@ TEST_F(PictureLimits, EachCraftedFileIsRefusedWithItsLineOrLoadedWithinItsBounds
       // comes before any decoding.
       {"too-many-scans-first-damaged.jpg", WithoutFirstScanData(crafted::Jpeg({.scans = kTooMany})),
        LoadRefusal::kTooManyScans},
-      {"too-many-scans-restarts-and-fill.jpg", WithFillBytes(WithoutFirstScanData(tooManyWithRestarts)),
+      {"too-many-scans-odd-layout.jpg", InOddLayout(WithoutFirstScanData(tooManyWithRestarts)),
        LoadRefusal::kTooManyScans},
   };
   for (const Row& row : rows) {
