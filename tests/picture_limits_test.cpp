@@ -21,10 +21,10 @@
 #include <jpeglib.h>
 
 #include "platform/graphics_decode.h"
-#include "platform/headless.h"
 #include "platform/kit.h"
 #include "platform/load_budget.h"
 #include "tests/fixture_files.h"
+#include "tests/headless_kit.h"
 #include "tools/crafted/crafted_pictures.h"
 
 namespace {
@@ -122,17 +122,8 @@ std::vector<uint8_t> InOddLayout(const std::vector<uint8_t>& jpeg) {
 
 // ------------------------------------------------------- the crafted files
 
-class PictureLimits : public ::testing::Test {
+class PictureLimits : public HeadlessKitTest {
  protected:
-  void SetUp() override {
-    headless::Enable();
-    ASSERT_EQ(KitInit(), 0);
-  }
-  void TearDown() override {
-    KitEnd();
-    headless::Disable();
-  }
-
   fixture::ScratchFolder folder_;
 };
 
