@@ -59,7 +59,8 @@ void JpegPastMost(j_common_ptr cinfo) {
 
 // The scans libjpeg itself starts reading in a JPEG, read as the loader
 // reads it (a warning ends it), stopping once they pass `most`: not the
-// loader's count from the markers, which this checks.
+// loader's count from the markers, which this checks. -1 for a picture
+// the loader refuses from its stated size before it counts any scan.
 int LibjpegScans(const uint8_t* data, size_t size, int most) {
   jpeg_decompress_struct cinfo;
   JpegStop stop;
@@ -73,6 +74,10 @@ int LibjpegScans(const uint8_t* data, size_t size, int most) {
     cinfo.progress = &stop.progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.image_width > kitimpl::kMaxImageSide || cinfo.image_height > kitimpl::kMaxImageSide) {
+      jpeg_destroy_decompress(&cinfo);
+      return -1;
+    }
     jpeg_read_coefficients(&cinfo);
     jpeg_finish_decompress(&cinfo);
   }
