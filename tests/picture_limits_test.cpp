@@ -201,8 +201,9 @@ uint8_t Noise(uint32_t i) { return static_cast<uint8_t>((i * 2654435761u) >> 24)
 
 // A w x h PNG of that form written by libpng, its samples noise, with text
 // of a few KB (plain, deflated and international) before and after the
-// image data, and the other chunks encoders write: gamma, chromaticities,
-// significant bits, background, pixel size and time.
+// image data, 100 KB of metadata after it, and the other chunks encoders
+// write: gamma, chromaticities, significant bits, background, pixel size
+// and time.
 std::vector<uint8_t> OrdinaryPng(const PngForm& form, int w, int h, bool interlaced) {
   std::vector<uint8_t> bytes;
   gWritten = &bytes;
@@ -256,11 +257,16 @@ std::vector<uint8_t> OrdinaryPng(const PngForm& form, int w, int h, bool interla
   std::vector<png_bytep> rows;
   for (int y = 0; y < h; ++y) rows.push_back(image.data() + y * rowBytes);
   png_write_image(png, rows.data());
+  // Metadata as photo editors write it, past the most the loader lets
+  // libpng allocate for one chunk: skipped all the same, not refused.
+  std::string metadata(100000, 'm');
   png_text after[] = {
       {PNG_TEXT_COMPRESSION_zTXt, const_cast<char*>("Comment"), deflated.data(), deflated.size(), 0, nullptr,
        nullptr},
+      {PNG_TEXT_COMPRESSION_NONE, const_cast<char*>("XML:com.adobe.xmp"), metadata.data(), metadata.size(), 0,
+       nullptr, nullptr},
   };
-  png_set_text(png, info, after, 1);
+  png_set_text(png, info, after, 2);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return bytes;
