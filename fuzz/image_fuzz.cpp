@@ -1,46 +1,88 @@
 // The image loader (BMP, JPEG, PNG, told apart by content) on arbitrary
-// bytes, then every kind of draw of whatever it accepted.
+// bytes, PNG checksums mended first, then every kind of draw of whatever it
+// accepted. A JPEG's scans, as the loader counts them from its markers, are
+// held to the scans libjpeg itself reads.
+#include <zlib.h>
+
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/graphics_decode.h"
 #include "platform/kit.h"
 #include "platform/kit_local.h"
 
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+
 namespace {
 
 // The side of the square each draw is clipped to.
 constexpr int kClipSide = 48;
 
-// The scans of a JPEG, counted from its markers alone, not by the decoder
-// whose limit it checks. A JPEG the loader took has a clean marker layout
-// (any stray byte is a warning, and a warning refuses it), so the count is
-// exact for those.
-int JpegScans(const uint8_t* d, size_t n) {
-  constexpr uint8_t kSos = 0xDA, kEoi = 0xD9;
-  auto standalone = [](uint8_t m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD7); };  // TEM, RSTn
-  int scans = 0;
-  size_t i = 2;  // past SOI
-  while (i + 1 < n && d[i] == 0xFF) {
-    const uint8_t marker = d[i + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++i;
-      continue;
-    }
-    if (marker == kEoi) break;
-    if (standalone(marker)) {
-      i += 2;
-      continue;
-    }
-    if (i + 3 >= n) break;
-    i += 2 + (static_cast<size_t>(d[i + 2]) << 8 | d[i + 3]);
-    if (marker != kSos) continue;
-    ++scans;
-    // The scan's coded data runs to the next marker that is not a stuffed
-    // 0xFF or a restart.
-    while (i + 1 < n && !(d[i] == 0xFF && d[i + 1] != 0 && !standalone(d[i + 1]))) ++i;
+// Every PNG chunk that fits in the input gets its right CRC, so that a
+// mutation reaches what the chunk holds instead of failing its check.
+void MendPngChecksums(std::vector<uint8_t>& png) {
+  constexpr size_t kSignature = 8, kFrame = 12;  // length, type and CRC
+  auto be32 = [&png](size_t at) {
+    return static_cast<uint32_t>(png[at]) << 24 | static_cast<uint32_t>(png[at + 1]) << 16 |
+           static_cast<uint32_t>(png[at + 2]) << 8 | png[at + 3];
+  };
+  for (size_t at = kSignature; png.size() - at >= kFrame;) {
+    const size_t length = be32(at);
+    if (length > png.size() - at - kFrame) return;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + at + 4, static_cast<uInt>(length + 4)));
+    for (int i = 0; i < 4; ++i) png[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    at += kFrame + length;
   }
+}
+
+struct JpegStop {
+  jpeg_error_mgr mgr;
+  jpeg_progress_mgr progress;
+  std::jmp_buf jump;
+  int most;
+};
+[[noreturn]] void JpegEnd(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegStop*>(cinfo->err)->jump, 1); }
+void JpegWarned(j_common_ptr cinfo, int level) {
+  if (level < 0) JpegEnd(cinfo);
+}
+void JpegPastMost(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > reinterpret_cast<JpegStop*>(cinfo->err)->most) {
+    JpegEnd(cinfo);
+  }
+}
+
+// The scans libjpeg itself starts reading in a JPEG, read as the loader
+// reads it (a warning ends it), stopping once they pass `most`: not the
+// loader's count from the markers, which this checks. -1 for a picture
+// the loader refuses from its stated size before it counts any scan.
+int LibjpegScans(const uint8_t* data, size_t size, int most) {
+  jpeg_decompress_struct cinfo;
+  JpegStop stop;
+  cinfo.err = jpeg_std_error(&stop.mgr);
+  stop.mgr.error_exit = JpegEnd;
+  stop.mgr.emit_message = JpegWarned;
+  stop.progress.progress_monitor = JpegPastMost;
+  stop.most = most;
+  jpeg_create_decompress(&cinfo);
+  if (setjmp(stop.jump) == 0) {
+    cinfo.progress = &stop.progress;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.image_width > kitimpl::kMaxImageSide || cinfo.image_height > kitimpl::kMaxImageSide) {
+      jpeg_destroy_decompress(&cinfo);
+      return -1;
+    }
+    jpeg_read_coefficients(&cinfo);
+    jpeg_finish_decompress(&cinfo);
+  }
+  const int scans = cinfo.input_scan_number;
+  jpeg_destroy_decompress(&cinfo);
   return scans;
 }
 
@@ -52,8 +94,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   fuzz::EnterScratchFolder();
+  std::vector<uint8_t> bytes(input, input + size);
+  constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size >= sizeof kPngSignature && std::memcmp(input, kPngSignature, sizeof kPngSignature) == 0) {
+    MendPngChecksums(bytes);
+  }
+  const uint8_t* const data = bytes.data();
   fuzz::WriteFile("image", data, size);
   SetTransparentColor(0, 255, 128);
   const int image = LoadGraphFile("image");
@@ -62,9 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (GetGraphSize(image, &width, &height) != 0 || width < 1 || height < 1 ||
         width > kitimpl::kMaxImageSide || height > kitimpl::kMaxImageSide) {
       fuzz::Violated("an accepted image has an impossible size");
-    }
-    if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8 && JpegScans(data, size) > kitimpl::kMaxJpegScans) {
-      fuzz::Violated("an accepted JPEG has more scans than the limit");
     }
     const uint32_t h = fuzz::Hash(data, size);
     // Partly off the picture, turned, mirrored, shaded and stretched, as the
@@ -79,6 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetDrawClip(kScreenWidth / 2, 0, kScreenWidth / 2 + kClipSide, kClipSide);
     DrawModiGraph(kScreenWidth / 2 - 10, -20, kScreenWidth / 2 + 90, 5, kScreenWidth / 2 + 40, 70,
                   kScreenWidth / 2 - 30, 40, image, 0);
+  }
+  // A JPEG the walk finds past the limit is refused from that alone. Within
+  // the limit, libjpeg must find no scan the walk missed: a file the walk
+  // counts short would cost the decoding of every scan up to the limit
+  // before libjpeg's own count stopped it.
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+    const size_t walked = kitimpl::JpegScanCount(data, size);
+    if (walked <= static_cast<size_t>(kitimpl::kMaxJpegScans) &&
+        LibjpegScans(data, size, static_cast<int>(walked)) > static_cast<int>(walked)) {
+      fuzz::Violated("libjpeg read a scan that the loader's walk over the markers missed");
+    }
   }
   // Frees every image and puts the drawing state back.
   kitimpl::GraphicsReset();

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,9 @@
 namespace kitimpl {
 namespace {
 
-// Scratch space reused by every load (loading happens on the main thread):
-// one JPEG row, and a PNG's row pointers into the picture itself.
+// Scratch space for one JPEG row, reused by every load (loading happens on
+// the main thread).
 std::vector<uint8_t> gScratch;
-std::vector<uint8_t*> gRows;
 
 uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 uint32_t Le32(const uint8_t* p) {
@@ -93,7 +93,9 @@ struct JpegErrors {
   std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 // Called between the rows of every scan while a multi-scan file is read,
-// and so before the first row of each new scan.
+// and so before the first row of each new scan. The scans were counted from
+// the markers before decoding began; libjpeg reads the markers on its own,
+// so this holds the limit even where the two readings could part.
 void JpegCountScans(j_common_ptr cinfo) {
   auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
   if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
@@ -128,7 +130,10 @@ LoadRefusal DecodeJpeg(const uint8_t* data, size_t size, size_t roomBytes, Decod
   cinfo.progress = &errors.progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  const LoadRefusal refusal = SizeRefusal(cinfo.image_width, cinfo.image_height, roomBytes);
+  LoadRefusal refusal = SizeRefusal(cinfo.image_width, cinfo.image_height, roomBytes);
+  if (refusal == LoadRefusal::kNone && JpegScanCount(data, size) > static_cast<size_t>(kMaxJpegScans)) {
+    refusal = LoadRefusal::kTooManyScans;
+  }
   if (refusal != LoadRefusal::kNone) {
     jpeg_destroy_decompress(&cinfo);
     return refusal;
@@ -162,51 +167,54 @@ LoadRefusal DecodeJpeg(const uint8_t* data, size_t size, size_t roomBytes, Decod
 // ------------------------------------------------------------------- PNG
 constexpr size_t kPngSignatureBytes = 8;
 constexpr size_t kPngChunkFrame = 12;  // length, type and CRC around the data
+// libpng holds no chunk in memory for this loader but the palette (768
+// bytes) and the transparency (256); this bounds what it may allocate for
+// any other, should one ever reach it.
+constexpr png_alloc_size_t kPngChunkMallocMax = 64 * 1024;
 
 uint32_t Be32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
          p[3];
 }
 
-struct PngSource {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
+// Where a PNG's IEND chunk ends, if every chunk up to it fits inside the
+// file; 0 if not.
+size_t PngEnd(const uint8_t* data, size_t size) {
+  size_t at = kPngSignatureBytes;
+  while (size >= at && size - at >= kPngChunkFrame) {
+    const uint32_t length = Be32(data + at);
+    if (length > size - at - kPngChunkFrame) return 0;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return at + kPngChunkFrame + length;
+    at += kPngChunkFrame + length;
+  }
+  return 0;
+}
+
+// One PNG load, as libpng's callbacks see it.
+struct PngLoad {
+  size_t roomBytes;
+  DecodedImage* out;
+  png_uint_32 width = 0, height = 0;
+  bool interlaced = false;
+  // Rows still to come, every pass's counted; libpng ends the image data
+  // without a word when it runs out early.
+  size_t rowsToCome = 0;
+  bool ended = false;  // IEND was read
   // What a longjmp back refuses the file as: damaged, unless set otherwise
   // just before it (volatile, as it is read after the longjmp).
-  volatile LoadRefusal refusal;
+  volatile LoadRefusal refusal = LoadRefusal::kUnusable;
 };
 
-void PngRead(png_structp png, png_bytep dst, png_size_t count) {
-  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (count > src->size - src->pos) png_error(png, "file too short");
-  std::memcpy(dst, src->data + src->pos, count);
-  src->pos += count;
-}
 [[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
-LoadRefusal DecodePng(const uint8_t* data, size_t size, size_t roomBytes, DecodedImage& out) {
-  if (!PngChunkSizesFit(data, size)) return LoadRefusal::kUnusable;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (!png) return LoadRefusal::kUnusable;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return LoadRefusal::kUnusable;
-  }
-  PngSource source{data, size, 0, LoadRefusal::kUnusable};
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return source.refusal;
-  }
-  png_set_read_fn(png, &source, PngRead);
-  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
-  png_read_info(png, info);
+// The chunks before the image data are read: the picture's size is known.
+void PngHeaderRead(png_structp png, png_infop info) {
+  PngLoad& load = *static_cast<PngLoad*>(png_get_progressive_ptr(png));
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  if (const LoadRefusal sized = SizeRefusal(static_cast<long>(w), static_cast<long>(h), roomBytes);
+  if (const LoadRefusal sized = SizeRefusal(static_cast<long>(w), static_cast<long>(h), load.roomBytes);
       sized != LoadRefusal::kNone) {
-    source.refusal = sized;
+    load.refusal = sized;
     png_error(png, "bad size");
   }
   const int colourType = png_get_color_type(png, info);
@@ -216,23 +224,77 @@ LoadRefusal DecodePng(const uint8_t* data, size_t size, size_t roomBytes, Decode
   if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS)) {
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   }
-  png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected layout");
-  // RGBA bytes straight into the picture's own words, then turned into
-  // 0x00RRGGBB in place: a word is written only after its own 4 bytes are
-  // read, and no second copy of a big picture is made.
-  out.pixels.resize(static_cast<size_t>(w) * h);
-  uint8_t* const bytes = reinterpret_cast<uint8_t*>(out.pixels.data());
-  gRows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) gRows[y] = bytes + static_cast<size_t>(y) * w * 4;
-  png_read_image(png, gRows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
+  load.width = w;
+  load.height = h;
+  load.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  load.rowsToCome = load.interlaced ? 0 : h;
+  for (int pass = 0; load.interlaced && pass < 7; ++pass) {
+    if (PNG_PASS_COLS(w, pass) > 0) load.rowsToCome += PNG_PASS_ROWS(h, pass);
+  }
+  load.out->pixels.resize(static_cast<size_t>(w) * h);
+}
 
-  out.width = static_cast<int>(w);
-  out.height = static_cast<int>(h);
-  const uint8_t* p = bytes;
+// One row of RGBA bytes (of one pass, for an interlaced picture), put
+// straight into the picture's own words at its pixels' places; the words
+// are made 0x00RRGGBB once all rows are in, and no second copy of a big
+// picture is made.
+void PngRowRead(png_structp png, png_bytep row, png_uint_32 number, int pass) {
+  PngLoad& load = *static_cast<PngLoad*>(png_get_progressive_ptr(png));
+  const size_t w = load.width;
+  const size_t y = load.interlaced ? PNG_ROW_FROM_PASS_ROW(number, pass) : number;
+  if (row == nullptr || load.rowsToCome == 0 || y >= load.height) png_error(png, "unexpected row");
+  --load.rowsToCome;
+  uint8_t* const line = reinterpret_cast<uint8_t*>(load.out->pixels.data()) + y * w * 4;
+  if (!load.interlaced) {
+    std::memcpy(line, row, w * 4);
+    return;
+  }
+  const size_t columns = PNG_PASS_COLS(w, pass);
+  for (size_t i = 0; i < columns; ++i) std::memcpy(line + PNG_COL_FROM_PASS_COL(i, pass) * 4, row + i * 4, 4);
+}
+
+void PngEndRead(png_structp png, png_infop) { static_cast<PngLoad*>(png_get_progressive_ptr(png))->ended = true; }
+
+// Read by libpng's progressive reader, which stops inflating the image data
+// once the last row is in. Its reader that is asked for rows inflates the
+// rest of the stream after the last row to find its end, and a small file
+// can hold gigabytes of deflated zeros there. What comes after the last row
+// is only checked against its chunks' CRCs, and the file is taken: its
+// picture is whole, as libpng itself judges it.
+LoadRefusal DecodePng(const uint8_t* data, size_t size, size_t roomBytes, DecodedImage& out) {
+  const size_t end = PngEnd(data, size);
+  if (end == 0) return LoadRefusal::kUnusable;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png) return LoadRefusal::kUnusable;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return LoadRefusal::kUnusable;
+  }
+  PngLoad load{roomBytes, &out};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return load.refusal;
+  }
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  // Only the header, the palette, the transparency and the image data make
+  // the pixels; libpng would inflate and keep every text chunk and colour
+  // profile (up to 8 MB each, and a thousand of them), so every other chunk
+  // is skipped unread but for its CRC. And should one still reach a chunk
+  // handler, none is kept and none may take more than a palette would.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_cache_max(png, 1);
+  png_set_chunk_malloc_max(png, kPngChunkMallocMax);
+  png_set_progressive_read_fn(png, &load, PngHeaderRead, PngRowRead, PngEndRead);
+  png_process_data(png, info, const_cast<png_bytep>(data), end);  // only read from
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!load.ended || load.height == 0 || load.rowsToCome != 0) return LoadRefusal::kUnusable;
+
+  out.width = static_cast<int>(load.width);
+  out.height = static_cast<int>(load.height);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(out.pixels.data());
   for (size_t i = 0; i < out.pixels.size(); ++i, p += 4) {
     out.pixels[i] = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2] |
                     (p[3] == 0 ? kSeeThrough : 0u);
@@ -242,15 +304,49 @@ LoadRefusal DecodePng(const uint8_t* data, size_t size, size_t roomBytes, Decode
 
 }  // namespace
 
-bool PngChunkSizesFit(const uint8_t* data, size_t size) {
-  size_t at = kPngSignatureBytes;
-  while (size >= at && size - at >= kPngChunkFrame) {
-    const uint32_t length = Be32(data + at);
-    if (length > size - at - kPngChunkFrame) return false;
-    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
-    at += kPngChunkFrame + length;
+bool PngChunkSizesFit(const uint8_t* data, size_t size) { return PngEnd(data, size) != 0; }
+
+size_t JpegScanCount(const uint8_t* data, size_t size) {
+  constexpr uint8_t kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kTem = 0x01, kStuffed = 0x00;
+  auto restart = [](uint8_t code) { return code >= 0xD0 && code <= 0xD7; };
+  size_t scans = 0;
+  size_t at = 2;  // past the start of image
+  for (;;) {
+    // A marker: 0xFF, any number of 0xFF fill bytes, then its code. Stray
+    // bytes here, a stuffed byte or a second start are damage, which libjpeg
+    // warns of and the loader refuses: the count stops there.
+    if (at >= size || data[at] != 0xFF) return scans;
+    while (at < size && data[at] == 0xFF) ++at;
+    if (at >= size) return scans;
+    const uint8_t code = data[at++];
+    if (code == kEoi || code == kSoi || code == kStuffed) return scans;
+    if (restart(code) || code == kTem) continue;  // markers without a segment
+    // A segment: its length, which counts itself, and what it holds. libjpeg
+    // takes a length below 2 in the segments it steps over (a comment, an
+    // application's) as no more than the length's own two bytes, and reads
+    // on; so does the walk.
+    if (size - at < 2) return scans;
+    const size_t length = std::max<size_t>(static_cast<size_t>(data[at]) << 8 | data[at + 1], 2);
+    if (length > size - at) return scans;
+    at += length;
+    if (code != kSos) continue;
+    ++scans;
+    // The scan's coded data runs to the next marker that is neither a
+    // stuffed 0xFF (0xFF00) nor a restart, past any fill bytes.
+    for (;;) {
+      const void* ff = std::memchr(data + at, 0xFF, size - at);
+      if (ff == nullptr) return scans;
+      at = static_cast<size_t>(static_cast<const uint8_t*>(ff) - data);
+      size_t next = at + 1;
+      while (next < size && data[next] == 0xFF) ++next;
+      if (next >= size) return scans;
+      if (data[next] != kStuffed && !restart(data[next])) {
+        at = next - 1;
+        break;
+      }
+      at = next + 1;
+    }
   }
-  return false;
 }
 
 LoadRefusal DecodeImage(const uint8_t* data, size_t size, size_t roomBytes, DecodedImage& out) {

@@ -19,7 +19,8 @@ constexpr int kMaxImageSide = 4096;
 // A progressive JPEG is decoded scan by scan over the whole picture, and a
 // scan can be a few dozen bytes, so a small file could hold thousands of
 // them and take minutes. Ordinary encoders write about ten; more than this
-// is refused, as the codec's makers advise for files from outside.
+// is refused, as the codec's makers advise for files from outside, counted
+// by JpegScanCount before any scan is decoded.
 constexpr int kMaxJpegScans = 100;
 
 // What a decoded picture holds, 4 bytes a pixel, and so what it takes from
@@ -38,9 +39,8 @@ struct DecodedImage {
 
 // Decodes a whole file. A picture whose pixels, at 4 bytes each, would pass
 // roomBytes is refused from its header, before any of it is decoded
-// (kOverBudget); a JPEG of too many scans is refused as soon as the next
-// scan begins (kTooManyScans); a short, corrupt, oversized or unknown file
-// is kUnusable. Never exits.
+// (kOverBudget); so is a JPEG of too many scans (kTooManyScans); a short,
+// corrupt, oversized or unknown file is kUnusable. Never exits.
 LoadRefusal DecodeImage(const uint8_t* data, size_t size, size_t roomBytes, DecodedImage& out);
 
 // A PNG whose every chunk, up to IEND, fits inside the file. libpng
@@ -48,5 +48,13 @@ LoadRefusal DecodeImage(const uint8_t* data, size_t size, size_t roomBytes, Deco
 // so without this a few hundred damaged bytes could ask for gigabytes.
 // Exposed for the tests.
 bool PngChunkSizesFit(const uint8_t* data, size_t size);
+
+// The scans of a JPEG (its start of image already seen), counted from its
+// markers alone: each segment is stepped over by its length, and a scan's
+// coded data runs to the next marker that is neither a stuffed byte nor a
+// restart. The count stops where the layout breaks, as libjpeg warns there
+// and the loader refuses the file at any warning. Exposed for the fuzz
+// target, which holds it to the scans libjpeg itself reads.
+size_t JpegScanCount(const uint8_t* data, size_t size);
 
 }  // namespace kitimpl

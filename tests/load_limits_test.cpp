@@ -16,9 +16,6 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
-
 #include "platform/audio_decode.h"
 #include "platform/graphics_decode.h"
 #include "platform/headless.h"
@@ -26,6 +23,7 @@
 #include "platform/load_budget.h"
 #include "tests/fixture_files.h"
 #include "tests/tone_ogg.h"
+#include "tools/crafted/crafted_pictures.h"
 
 namespace {
 
@@ -33,78 +31,13 @@ using kitimpl::LoadRefusal;
 
 // ------------------------------------------------------------ the fixtures
 
-// A grey picture with edges in every block, so that each block has AC
-// coefficients for the refining scans to refine.
+// The grey test picture of the crafted files, small: baseline, libjpeg's
+// own progressive script, or a progressive one of exactly `scans` scans.
 constexpr int kSide = 32;
-uint8_t GreyAt(int x, int y) { return static_cast<uint8_t>((x * 7 + y * 5) % 160 + ((x / 3 + y / 2) % 2) * 80); }
-
-jpeg_scan_info Scan(int ss, int se, int ah, int al) {
-  jpeg_scan_info s{};
-  s.comps_in_scan = 1;
-  s.component_index[0] = 0;
-  s.Ss = ss;
-  s.Se = se;
-  s.Ah = ah;
-  s.Al = al;
-  return s;
-}
-
-// A script of exactly n scans (3 to 127), every one of them needed, as an
-// encoder could write it: the DC coefficients, then the AC coefficients but
-// their last bit in `first` bands, then that bit in the other bands. k bands
-// over coefficients 1 to 63: k - 1 single ones, then the rest together.
-std::vector<jpeg_scan_info> ExactScript(int n) {
-  const int first = std::min(63, n - 2), refine = n - 1 - first;
-  std::vector<jpeg_scan_info> script = {Scan(0, 0, 0, 0)};
-  auto bands = [&script](int k, int ah, int al) {
-    for (int i = 1; i < k; ++i) script.push_back(Scan(i, i, ah, al));
-    script.push_back(Scan(k, 63, ah, al));
-  };
-  bands(first, 0, 1);
-  bands(refine, 1, 0);
-  return script;
-}
-
-constexpr int kBaseline = 0;
-constexpr int kSimpleProgression = -1;
-
-// The grey picture as a JPEG: baseline, libjpeg's own progressive script,
-// or a progressive one of exactly `scans` scans.
-std::vector<uint8_t> GreyJpeg(int scans) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr errors;
-  c.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = kSide;
-  c.image_height = kSide;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  std::vector<jpeg_scan_info> script;
-  if (scans == kSimpleProgression) {
-    jpeg_simple_progression(&c);
-  } else if (scans != kBaseline) {
-    script = ExactScript(scans);
-    c.scan_info = script.data();
-    c.num_scans = static_cast<int>(script.size());
-  }
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(kSide);
-  while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < kSide; ++x) row[x] = GreyAt(x, static_cast<int>(c.next_scanline));
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<uint8_t> bytes(mem, mem + size);
-  std::free(mem);
-  return bytes;
-}
+using crafted::GreyAt;
+using crafted::kBaseline;
+using crafted::kSimpleProgression;
+std::vector<uint8_t> GreyJpeg(int scans) { return crafted::Jpeg({.side = kSide, .scans = scans}); }
 
 size_t Find(const std::vector<uint8_t>& b, std::initializer_list<uint8_t> marker, bool last) {
   const auto at = last ? std::find_end(b.begin(), b.end(), marker.begin(), marker.end())
@@ -257,9 +190,9 @@ TEST(JpegScans, OrdinaryFilesLoadWithTheirPixelsAndTooManyScansAreRefused) {
       {"libjpeg's own progression", GreyJpeg(kSimpleProgression), LoadRefusal::kNone},
       {"exactly the most scans", GreyJpeg(kitimpl::kMaxJpegScans), LoadRefusal::kNone},
       {"one scan more", GreyJpeg(kitimpl::kMaxJpegScans + 1), LoadRefusal::kTooManyScans},
-      // Each copy breaks the progression: the first copy refuses the file,
-      // long before the limit would.
-      {"the last scan repeated", RepeatLastScan(GreyJpeg(kSimpleProgression), 2000), LoadRefusal::kUnusable},
+      // Each copy breaks the progression: the first copy refuses the file.
+      // (Copies past the limit are refused from their count before that.)
+      {"the last scan repeated", RepeatLastScan(GreyJpeg(kSimpleProgression), 50), LoadRefusal::kUnusable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
