@@ -60,9 +60,8 @@ LoadBudget& SoundBudget();
 // Tells the player, in one line on stderr, that the file at path was not
 // loaded for its budget or for a bound on its structure, and which limit
 // it met. Loads happen once, at start-up, so each refused file is told
-// once. Other
-// refusals say nothing: a missing or damaged file simply leaves its handle
-// at -1.
+// once. Other refusals say nothing: a missing or damaged file simply
+// leaves its handle at -1.
 void ReportRefusedLoad(const char* path, LoadRefusal why, const LoadBudget& budget);
 
 }  // namespace kitimpl
